@@ -1,0 +1,58 @@
+#include "framework/state/RangeMarks.h"
+
+#include <cmath>
+
+namespace zelk
+{
+namespace
+{
+constexpr float noMarkDistance = 1.0e10f; // farther than any mark of any range
+}
+
+void RangeMarks::setMarks (bool mirrored, std::vector<float> majorValues, std::vector<float> minorValues, std::vector<float> fineValues)
+{
+    clear();
+    reserve ((majorValues.size() + minorValues.size() + fineValues.size()) * (mirrored ? 2u : 1u));
+
+    for (auto v : majorValues)
+        push_back ({ v, RangeMark::major });
+
+    for (auto v : minorValues)
+        push_back ({ v, RangeMark::minor });
+
+    for (auto v : fineValues)
+        push_back ({ v, RangeMark::fine });
+
+    if (mirrored)
+    {
+        const auto count = size();
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto mark = (*this)[i];
+
+            if (mark.value != 0.0f)
+                push_back ({ -mark.value, mark.kind });
+        }
+    }
+}
+
+RangeMark RangeMarks::nearestMark (float x) const noexcept
+{
+    RangeMark best { x, RangeMark::fine };
+    auto bestDistance = noMarkDistance;
+
+    for (const auto& mark : *this)
+    {
+        const auto distance = std::abs (mark.value - x);
+
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = mark;
+        }
+    }
+
+    return best;
+}
+} // namespace zelk
