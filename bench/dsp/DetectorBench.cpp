@@ -1,0 +1,247 @@
+// The detector's cost: one analysis beside its three FFTs alone (measured in
+// the same run on FFTW directly), and the whole detector plus gate shaping
+// as CPU seconds per second of audio.
+
+#include "platform/AlignedBuffer.h"
+#include "product/processor/dsp/BoxFilterCascade.h"
+#include "product/processor/dsp/DelayLine.h"
+#include "product/processor/dsp/GainRamp.h"
+#include "product/processor/dsp/GapHold.h"
+#include "product/processor/dsp/GateDebounce.h"
+#include "product/processor/dsp/SEventDetector.h"
+#include "product/processor/dsp/SampleFunctions.h"
+#include "product/processor/dsp/SegmentPeakLookahead.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace zelk;
+using zelk::platform::AlignedBuffer;
+
+namespace
+{
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+std::vector<float> noise (std::size_t n, float amplitude, std::uint64_t seed)
+{
+    std::vector<float> x (n);
+    for (auto& v : x)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        v = amplitude * (float) ((double) (seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+    }
+    return x;
+}
+
+// A voice stand-in: a 220 Hz tone with 80 ms noise bursts every 300 ms.
+std::vector<float> voiceLike (double rate, double seconds)
+{
+    const auto n = (std::size_t) (rate * seconds);
+    auto x = noise (n, 0.17f, 42);
+    const auto burst = (std::size_t) (0.08 * rate);
+    const auto period = (std::size_t) (0.3 * rate);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto tone = 0.2f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * (double) i / rate);
+        x[i] = (i % period) < burst ? x[i] + 0.02f * tone : tone;
+    }
+    return x;
+}
+
+// The three transforms of one analysis on FFTW itself: an F-point forward
+// for the spectrum, a 2F-point forward and inverse for the autocorrelation.
+struct ThreeFfts
+{
+    explicit ThreeFfts (int f)
+        : frame ((std::size_t) f), padded (2 * (std::size_t) f), spectrum ((std::size_t) f + 2), wide (2 * (std::size_t) f + 2)
+    {
+        auto* spec = reinterpret_cast<fftwf_complex*> (spectrum.data());
+        auto* wideSpec = reinterpret_cast<fftwf_complex*> (wide.data());
+        forwardF = fftwf_plan_dft_r2c_1d (f, frame.data(), spec, FFTW_ESTIMATE);
+        forward2F = fftwf_plan_dft_r2c_1d (2 * f, padded.data(), wideSpec, FFTW_ESTIMATE);
+        inverse2F = fftwf_plan_dft_c2r_1d (2 * f, wideSpec, padded.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        const auto x = noise ((std::size_t) f, 0.1f, 7);
+        std::copy (x.begin(), x.end(), frame.begin());
+        std::copy (x.begin(), x.end(), padded.begin());
+    }
+
+    ~ThreeFfts()
+    {
+        fftwf_destroy_plan (forwardF);
+        fftwf_destroy_plan (forward2F);
+        fftwf_destroy_plan (inverse2F);
+    }
+
+    void run() noexcept
+    {
+        fftwf_execute (forwardF);
+        fftwf_execute (forward2F);
+        fftwf_execute (inverse2F);
+        benchmark::DoNotOptimize (padded.data());
+    }
+
+    // Thread CPU seconds per run, over about 0.2 s.
+    double secondsPerRun()
+    {
+        long runs = 0;
+        const auto start = threadCpuSeconds();
+        auto now = start;
+        do
+        {
+            for (int i = 0; i < 100; ++i)
+                run();
+            runs += 100;
+            now = threadCpuSeconds();
+        } while (now - start < 0.2);
+        return (now - start) / (double) runs;
+    }
+
+    AlignedBuffer<float> frame, padded, spectrum, wide;
+    fftwf_plan forwardF = nullptr, forward2F = nullptr, inverse2F = nullptr;
+};
+
+void analyseFrame (benchmark::State& state)
+{
+    const auto f = (int) state.range (0);
+    const auto rate = f == 1024 ? 48000.0 : (f == 2048 ? 96000.0 : 192000.0);
+
+    auto detector = std::make_unique<SEventDetector>();
+    detector->setSampleRate (rate);
+    detector->setFrameSize (f);
+    // A frame of noise: the costliest case for the minimum search, which
+    // finds many shallow minima and no good one to stop at.
+    auto x = noise ((std::size_t) (0.1 * rate), 0.1f, 3);
+    std::vector<float> out (x.size());
+    detector->process (x.data(), out.data(), (int) x.size());
+
+    ThreeFfts ffts { f };
+    const auto fftsBefore = ffts.secondsPerRun();
+
+    const auto start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        detector->analyseFrame();
+        benchmark::ClobberMemory();
+    }
+    const auto analysis = (threadCpuSeconds() - start) / (double) state.iterations();
+
+    const auto fftsAlone = 0.5 * (fftsBefore + ffts.secondsPerRun());
+    state.counters["ffts_us"] = fftsAlone * 1e6;
+    state.counters["analysis_us"] = analysis * 1e6;
+    state.counters["ratio"] = analysis / fftsAlone;
+}
+
+void threeFftsAlone (benchmark::State& state)
+{
+    ThreeFfts ffts { (int) state.range (0) };
+    for (auto _ : state)
+        ffts.run();
+}
+
+// The detector and every gate-shaping object the processor runs per block,
+// with S-Range on (its look-ahead is the longest path), on a mono signal.
+struct Chain
+{
+    explicit Chain (double rate)
+    {
+        const auto ms = rate * 0.001;
+        detector.setSampleRate (rate);
+        detector.setFrameSize (1024);
+        detector.levelOn = dbToGain (-86.0f);
+        detector.levelOff = 0.5f * detector.levelOn;
+        detector.brightOn = 0.35f;
+        detector.brightOff = 0.25f;
+        detector.noiseOn = 0.45f;
+        detector.noiseOff = 0.35f;
+        lineUpDelay.setDelay (512 + detector.getHop());
+        const auto crossfade = (int) (5 * ms + 0.5), window = (int) (10 * ms + 0.5), lookahead = (int) (100 * ms + 0.5);
+        gateFilter.setLength (crossfade);
+        complementFilter.setLength (crossfade);
+        gapHold.setHoldLength (crossfade);
+        debounce.setLength (window);
+        windowDelay.setDelay (window);
+        peakLookahead.setLookahead (lookahead);
+        gateLookahead.setDelay (lookahead);
+        signalLookahead.setDelay (lookahead);
+        sRamp.prepare (rate);
+        nonSRamp.prepare (rate);
+    }
+
+    void process (float* x, int n) noexcept
+    {
+        detector.process (x, gate, n);
+        lineUpDelay.process (x, n);
+        debounce.process (gate, n);
+        windowDelay.process (x, n);
+        peakLookahead.process (x, gate, peak, n);
+        gateLookahead.process (gate, n);
+        signalLookahead.process (x, n);
+        gapHold.process (gate, n);
+        invertGate (complement, gate, n);
+        gateFilter.process (gate, n);
+        complementFilter.process (complement, n);
+        for (int i = 0; i < n; ++i)
+        {
+            sPart[i] = x[i] * gate[i];
+            x[i] *= complement[i];
+        }
+        nonSRamp.setTarget (1.0f);
+        sRamp.setTarget (dbToGain (-6.0f));
+        float* nonS[] = { x };
+        float* s[] = { sPart };
+        nonSRamp.process (nonS, 1, n);
+        sRamp.process (s, 1, n);
+        addBuffers (x, x, sPart, n);
+    }
+
+    SEventDetector detector;
+    DelayLine lineUpDelay, windowDelay, gateLookahead, signalLookahead;
+    GateDebounce debounce;
+    SegmentPeakLookahead peakLookahead;
+    GapHold gapHold;
+    BoxFilterCascade gateFilter, complementFilter;
+    GainRamp sRamp, nonSRamp;
+    float gate[512] {}, complement[512] {}, peak[512] {}, sPart[512] {};
+};
+
+void detectorAndGateShaping (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr double seconds = 60.0;
+    constexpr int blockSize = 512;
+    const auto signal = voiceLike (rate, seconds);
+    auto chain = std::make_unique<Chain> (rate);
+    std::vector<float> block (blockSize);
+
+    const auto start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i + blockSize <= signal.size(); i += blockSize)
+        {
+            std::copy (signal.begin() + (long) i, signal.begin() + (long) i + blockSize, block.begin());
+            chain->process (block.data(), blockSize);
+        }
+        benchmark::DoNotOptimize (block.data());
+    }
+    const auto cpu = (threadCpuSeconds() - start) / (double) state.iterations();
+    state.counters["cpu_s_per_audio_s"] = cpu / seconds;
+    state.counters["percent_of_core"] = 100.0 * cpu / seconds;
+}
+} // namespace
+
+BENCHMARK (analyseFrame)->Arg (1024)->Arg (2048)->Arg (4096)->Unit (benchmark::kMicrosecond);
+BENCHMARK (threeFftsAlone)->Arg (1024)->Arg (2048)->Arg (4096)->Unit (benchmark::kMicrosecond);
+BENCHMARK (detectorAndGateShaping)->Unit (benchmark::kMillisecond)->MinTime (2.0);

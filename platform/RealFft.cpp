@@ -1,0 +1,188 @@
+#include "platform/RealFft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fftw3.h>
+#include <functional>
+#include <mutex>
+
+namespace zelk::platform
+{
+namespace
+{
+// FFTW's planner keeps global tables; several plug-in instances prepare at
+// the same time on different host threads. Once the planner is made thread
+// safe, planning and destroying plans take FFTW's own lock; executing a plan
+// never did need one.
+void makePlannerThreadSafe()
+{
+    static std::once_flag once;
+    std::call_once (once, []
+        { fftwf_make_planner_thread_safe(); });
+}
+
+fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
+
+fftwf_complex* asComplex (float* p) noexcept { return reinterpret_cast<fftwf_complex*> (p); }
+
+// The plans were made on 64-byte-aligned buffers; FFTW lets a plan run on
+// other arrays only when they share that alignment (relative to its SIMD
+// width).
+bool hasPlanAlignment (const float* p) noexcept
+{
+    return fftwf_alignment_of (const_cast<float*> (p)) == 0;
+}
+
+bool overlaps (const float* a, std::size_t aCount, const float* b, std::size_t bCount) noexcept
+{
+    return std::less<const float*>() (a, b + bCount) && std::less<const float*>() (b, a + aCount);
+}
+} // namespace
+
+RealFft::~RealFft()
+{
+    destroyPlans();
+}
+
+void RealFft::destroyPlans() noexcept
+{
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan (asPlan (forwardPlan));
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan (asPlan (inversePlan));
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
+    size = 0;
+}
+
+bool RealFft::setSize (int requestedSize)
+{
+    makePlannerThreadSafe();
+
+    int newSize = 0;
+    if (requestedSize > 0)
+    {
+        // The order is log2 of the size rounded to the nearest integer, in
+        // single precision, so a size that is not a power of two gets the
+        // nearest one.
+        const auto order = std::clamp ((int) (std::log2 ((float) requestedSize) + 0.5f), minOrder, maxOrder);
+        newSize = 1 << order;
+    }
+
+    if (newSize == size && isReady())
+        return true;
+
+    destroyPlans();
+    realBuffer.release();
+    spectrumBuffer.release();
+
+    if (newSize == 0)
+        return false;
+
+    const auto n = (std::size_t) newSize;
+    if (! realBuffer.allocate (n) || ! spectrumBuffer.allocate (n + 2))
+    {
+        realBuffer.release();
+        spectrumBuffer.release();
+        return false;
+    }
+
+    // FFTW_ESTIMATE: a measured plan would take a large part of a second and
+    // overwrite the buffers while planning.
+    auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_ESTIMATE);
+    auto* inv = fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+
+    if (fwd == nullptr || inv == nullptr)
+    {
+        if (fwd != nullptr)
+            fftwf_destroy_plan (fwd);
+        if (inv != nullptr)
+            fftwf_destroy_plan (inv);
+        realBuffer.release();
+        spectrumBuffer.release();
+        return false;
+    }
+
+    forwardPlan = fwd;
+    inversePlan = inv;
+    size = newSize;
+    return true;
+}
+
+void RealFft::forward (const float* input, float* spectrum) noexcept
+{
+    if (! isReady())
+        return;
+
+    const auto n = (std::size_t) size;
+
+    // An out-of-place real-to-complex plan leaves its input untouched, so the
+    // caller's samples can be read in place.
+    if (hasPlanAlignment (input) && hasPlanAlignment (spectrum) && ! overlaps (input, n, spectrum, n + 2))
+    {
+        fftwf_execute_dft_r2c (asPlan (forwardPlan), const_cast<float*> (input), asComplex (spectrum));
+        return;
+    }
+
+    std::memmove (realBuffer.data(), input, n * sizeof (float));
+    fftwf_execute_dft_r2c (asPlan (forwardPlan), realBuffer.data(), asComplex (spectrumBuffer.data()));
+    std::memcpy (spectrum, spectrumBuffer.data(), (n + 2) * sizeof (float));
+}
+
+void RealFft::inverse (const float* spectrum, float* output) noexcept
+{
+    if (! isReady())
+        return;
+
+    const auto n = (std::size_t) size;
+
+    // The complex-to-real transform destroys its input: it runs on a copy.
+    std::memmove (spectrumBuffer.data(), spectrum, (n + 2) * sizeof (float));
+
+    if (hasPlanAlignment (output))
+    {
+        fftwf_execute_dft_c2r (asPlan (inversePlan), asComplex (spectrumBuffer.data()), output);
+        return;
+    }
+
+    fftwf_execute_dft_c2r (asPlan (inversePlan), asComplex (spectrumBuffer.data()), realBuffer.data());
+    std::memcpy (output, realBuffer.data(), n * sizeof (float));
+}
+
+void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept
+{
+    if (! isReady())
+        return;
+
+    const auto n = (std::size_t) size;
+    const auto count = (std::size_t) std::clamp (numInput, 0, size);
+
+    // Zero padding beyond the input keeps the circular transform from folding
+    // lags of up to n - count onto each other.
+    std::memmove (output, input, count * sizeof (float));
+    std::fill (output + count, output + n, 0.0f);
+
+    forward (output, spectrum);
+
+    // Power spectrum, with the inverse's 1/N applied here: N is a power of
+    // two, so scaling before or after the (linear) inverse gives the same
+    // bits, and this pass is half as long.
+    const auto scale = getScale();
+    const auto bins = n / 2 + 1;
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        const auto re = spectrum[2 * k];
+        const auto im = spectrum[2 * k + 1];
+        spectrum[2 * k] = (re * re + im * im) * scale;
+        spectrum[2 * k + 1] = 0.0f;
+    }
+
+    // The spectrum is the caller's scratch, so the destructive inverse may
+    // run on it directly.
+    if (hasPlanAlignment (spectrum) && hasPlanAlignment (output) && ! overlaps (spectrum, n + 2, output, n))
+        fftwf_execute_dft_c2r (asPlan (inversePlan), asComplex (spectrum), output);
+    else
+        inverse (spectrum, output);
+}
+} // namespace zelk::platform

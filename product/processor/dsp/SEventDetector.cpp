@@ -1,0 +1,320 @@
+#include "product/processor/dsp/SEventDetector.h"
+
+#include "product/processor/dsp/SpectralFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define ZELK_DETECTOR_SSE2 1
+#else
+    #define ZELK_DETECTOR_SSE2 0
+#endif
+
+namespace zelk
+{
+namespace
+{
+static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+    "the meters are shared with the message thread without a lock");
+
+constexpr double defaultSampleRate = 44100.0;
+constexpr double hopSeconds = 0.001; // one analysis per millisecond
+constexpr int maxHop = 1 << 20; // samples
+
+constexpr float silentLevel = -100.0f; // level before any analysis: below every threshold
+
+// Brightness is measured from 100 Hz to 12 kHz and scaled to 0..1 by 1/12 kHz.
+constexpr double centroidLowHz = 100.0;
+constexpr double centroidHighHz = 12000.0;
+constexpr float brightnessPerHz = 8.33333324e-5f;
+
+// Below this mean square (an RMS of about -50 dB) a frame has no brightness.
+constexpr float brightnessSilenceMeanSquare = 1.00000052e-5f;
+
+int orderOf (int size) noexcept
+{
+    return (int) (std::log2 ((float) size) + 0.5f);
+}
+
+// The sum of the single-precision squares in double precision, in several
+// partial sums so that the additions do not wait for each other.
+double sumOfSquares (const float* x, int count) noexcept
+{
+    double sum = 0.0;
+    int i = 0;
+
+#if ZELK_DETECTOR_SSE2
+    auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
+    auto sum45 = _mm_setzero_pd(), sum67 = _mm_setzero_pd();
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto a = _mm_loadu_ps (x + i);
+        const auto b = _mm_loadu_ps (x + i + 4);
+        const auto a2 = _mm_mul_ps (a, a);
+        const auto b2 = _mm_mul_ps (b, b);
+        sum01 = _mm_add_pd (sum01, _mm_cvtps_pd (a2));
+        sum23 = _mm_add_pd (sum23, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
+        sum45 = _mm_add_pd (sum45, _mm_cvtps_pd (b2));
+        sum67 = _mm_add_pd (sum67, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
+    }
+    double lanes[2];
+    _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (sum01, sum23), _mm_add_pd (sum45, sum67)));
+    sum = lanes[0] + lanes[1];
+#endif
+
+    for (; i < count; ++i)
+        sum += (double) (x[i] * x[i]);
+    return sum;
+}
+
+// A frame of infinite or NaN samples (never passed by the audio path, which
+// sanitises first) must not leave a feature stuck at NaN: it reads as nothing.
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+} // namespace
+
+SEventDetector::SEventDetector()
+{
+    levelRamp.jumpTo (silentLevel);
+    brightnessRamp.length = levelRamp.length = noisinessRamp.length = (float) hop;
+}
+
+void SEventDetector::setSampleRate (double rate)
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = defaultSampleRate;
+
+    if (rate != sampleRate)
+    {
+        sampleRate = rate;
+        hop = (int) std::clamp (std::floor (rate * hopSeconds), 1.0, (double) maxHop);
+        brightnessRamp.length = levelRamp.length = noisinessRamp.length = (float) hop;
+    }
+
+    reset();
+}
+
+void SEventDetector::releaseFrame() noexcept
+{
+    frameSize = 0;
+    frameRing.release();
+    frame.release();
+    spectrum.release();
+    realParts.release();
+    imagParts.release();
+    magnitudes.release();
+    fft.setSize (0);
+}
+
+void SEventDetector::setFrameSize (int requested)
+{
+    int size = 0;
+    if (requested > 0)
+        size = 1 << std::clamp (orderOf (requested), orderOf (minFrameSize), orderOf (maxFrameSize));
+
+    if (size == frameSize)
+        return;
+
+    releaseFrame();
+
+    if (size > 0)
+    {
+        const auto n = (std::size_t) size;
+        const auto bins = n / 2 + 1;
+        const bool ok = frameRing.allocate (n)
+                        && frame.allocate (n)
+                        && spectrum.allocate (2 * bins)
+                        && realParts.allocate (bins)
+                        && imagParts.allocate (bins)
+                        && magnitudes.allocate (bins)
+                        && fft.setSize (size)
+                        && window.fill (WindowFunction::Type::hamming, size)
+                        && yin.setFrameSize (size);
+
+        if (ok)
+            frameSize = size;
+        else
+            releaseFrame();
+    }
+
+    reset();
+}
+
+void SEventDetector::reset() noexcept
+{
+    framePhase = 0;
+    frameWritePos = 0;
+    frameRing.zero();
+    magnitudes.zero();
+
+    brightnessRamp.jumpTo (0.0f);
+    noisinessRamp.jumpTo (0.0f);
+    levelRamp.jumpTo (silentLevel);
+
+    noiseGateOpen = false;
+    levelGateOpen = false;
+    brightGateOpen = false;
+}
+
+void SEventDetector::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    BlockPeaks peaks;
+
+    if (! isReady())
+    {
+        std::fill (output, output + numSamples, 0.0f);
+    }
+    else
+    {
+        // Whatever the processor wrote, the phase is kept within one hop on
+        // either side, so every chunk below holds at least one sample.
+        framePhase %= hop;
+
+        int done = 0;
+        while (done < numSamples)
+        {
+            const int chunk = std::min ({ numSamples - done, frameSize - frameWritePos, hop - framePhase });
+
+            // The inputs go into the ring before any output is written, so
+            // output may be the same block as input.
+            std::memmove (frameRing.data() + frameWritePos, input + done, (std::size_t) chunk * sizeof (float));
+            frameWritePos += chunk;
+            if (frameWritePos == frameSize)
+                frameWritePos = 0;
+            framePhase += chunk;
+
+            if (framePhase >= hop)
+            {
+                // The chunk's last sample completes the hop: the samples before
+                // it still see the previous analysis, and the new one starts
+                // moving the features with that last sample's ramp step.
+                runGates (output + done, chunk - 1, peaks);
+                analyseFrame();
+                framePhase = 0;
+                runGates (output + done + chunk - 1, 1, peaks);
+            }
+            else
+            {
+                runGates (output + done, chunk, peaks);
+            }
+
+            done += chunk;
+        }
+    }
+
+    levelMeter.update (peaks.level);
+    noisinessMeter.update (peaks.noisiness);
+    brightnessMeter.update (peaks.brightness);
+}
+
+void SEventDetector::runGates (float* output, int count, BlockPeaks& peaks) noexcept
+{
+    // Local copies: the output pointer could alias any float member, which
+    // would keep the compiler from holding the state in registers.
+    auto level = levelRamp;
+    auto noisiness = noisinessRamp;
+    auto brightness = brightnessRamp;
+    bool levelOpen = levelGateOpen;
+    bool noiseOpen = noiseGateOpen;
+    bool brightOpen = brightGateOpen;
+    const float lOn = levelOn, lOff = levelOff;
+    const float nOn = noiseOn, nOff = noiseOff;
+    const float bOn = brightOn, bOff = brightOff;
+    const bool expert = expertBrightness;
+    auto peakLevel = peaks.level;
+    auto peakNoisiness = peaks.noisiness;
+    auto peakBrightness = peaks.brightness;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto r = level.current;
+        levelOpen = levelOpen ? r >= lOff : r > lOn;
+
+        const auto t = noisiness.current;
+        if (levelOpen && t > peakNoisiness)
+            peakNoisiness = t;
+        noiseOpen = noiseOpen ? t >= nOff : t > nOn;
+
+        const auto v = brightness.current;
+        if ((expert || (noiseOpen && levelOpen)) && v > peakBrightness)
+            peakBrightness = v;
+        brightOpen = brightOpen ? v >= bOff : v > bOn;
+
+        output[i] = levelOpen && noiseOpen && brightOpen ? 1.0f : 0.0f;
+
+        brightness.advance();
+        level.advance();
+        noisiness.advance();
+
+        if (r > peakLevel)
+            peakLevel = r;
+    }
+
+    levelRamp = level;
+    noisinessRamp = noisiness;
+    brightnessRamp = brightness;
+    levelGateOpen = levelOpen;
+    noiseGateOpen = noiseOpen;
+    brightGateOpen = brightOpen;
+    peaks.level = peakLevel;
+    peaks.noisiness = peakNoisiness;
+    peaks.brightness = peakBrightness;
+}
+
+void SEventDetector::analyseFrame() noexcept
+{
+    if (! isReady())
+        return;
+
+    const int n = frameSize;
+    const int bins = n / 2 + 1;
+    float* x = frame.data();
+
+    // Oldest sample first.
+    const auto older = (std::size_t) (n - frameWritePos);
+    std::memcpy (x, frameRing.data() + frameWritePos, older * sizeof (float));
+    std::memcpy (x + older, frameRing.data(), (std::size_t) frameWritePos * sizeof (float));
+
+    const auto periodicity = yin.analyse (x).periodicity;
+    const auto noisiness = std::sqrt (1.0f - periodicity);
+
+    const auto meanSquare = sumOfSquares (x, n) * (double) (1.0f / (float) n);
+    const auto rms = std::sqrt ((float) meanSquare);
+
+    window.apply (x);
+    fft.forward (x, spectrum.data());
+
+    // Only the bins from 100 Hz to 12 kHz are weighed, so only those are split
+    // and turned into magnitudes (the others stay 0 from the reset); at
+    // 44.1 kHz that is half the spectrum, at 192 kHz an eighth.
+    const auto binsPerHz = (double) bins / (sampleRate / 2.0);
+    const auto startBin = (int) std::min (centroidLowHz * binsPerHz, (double) bins);
+    const auto endBin = (int) std::min (centroidHighHz * binsPerHz, (double) bins);
+
+    const float* s = spectrum.data();
+    float* re = realParts.data();
+    float* im = imagParts.data();
+    for (int k = startBin; k < endBin; ++k)
+    {
+        re[k] = s[2 * k];
+        im[k] = s[2 * k + 1];
+    }
+
+    computeMagnitudes (re + startBin, im + startBin, magnitudes.data() + startBin, endBin - startBin, 1.0f / (float) n);
+    const auto centroid = spectralCentroid (magnitudes.data(), bins, sampleRate, startBin, endBin).centroid;
+
+    const auto brightness = meanSquare >= (double) brightnessSilenceMeanSquare ? centroid * brightnessPerHz : 0.0f;
+
+    noisinessRamp.retarget (finiteOr (noisiness, 0.0f));
+    levelRamp.retarget (finiteOr (rms, silentLevel));
+    brightnessRamp.retarget (finiteOr (brightness, 0.0f));
+}
+} // namespace zelk

@@ -1,0 +1,204 @@
+#include "product/processor/dsp/SpectralFeatures.h"
+#include "product/processor/dsp/WindowFunction.h"
+#include "product/processor/dsp/YinAnalyser.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace zelk;
+
+TEST (YinAnalyser, FindsThePeriodOfTonesAcrossTheRange)
+{
+    constexpr double rate = 44100.0;
+    YinAnalyser yin { 1024 };
+
+    for (const double frequency : { 110.0, 220.0, 440.0, 1000.0, 3000.0 })
+    {
+        const auto x = kestra_test::sine (1024, frequency, rate, 0.5f);
+        const auto result = yin.analyse (x.data());
+        EXPECT_GT (result.periodicity, 0.95f) << frequency;
+        EXPECT_NEAR (result.frequency * rate, frequency, frequency * 0.01) << frequency;
+    }
+}
+
+TEST (YinAnalyser, NoiseHasLittlePeriodicityAndSilenceNone)
+{
+    YinAnalyser yin { 1024 };
+
+    for (std::uint64_t seed = 1; seed <= 5; ++seed)
+    {
+        const auto noise = kestra_test::whiteNoise (1024, 0.1f, seed);
+        EXPECT_LT (yin.analyse (noise.data()).periodicity, 0.5f) << seed;
+    }
+
+    const auto quiet = kestra_test::silence (1024);
+    const auto result = yin.analyse (quiet.data());
+    EXPECT_EQ (result.periodicity, 0.0f);
+    EXPECT_TRUE (std::isfinite (result.frequency));
+}
+
+namespace
+{
+// The method read plainly: direct autocorrelation in double precision,
+// energies and sums one step at a time, the search lag by lag.
+YinAnalyser::Result plainYin (const std::vector<float>& x)
+{
+    const int n = (int) x.size();
+    const int h = n / 2;
+    std::vector<float> r ((std::size_t) h), d ((std::size_t) h), c ((std::size_t) h);
+    for (int t = 0; t < h; ++t)
+    {
+        double sum = 0.0;
+        for (int j = 0; j + t < n; ++j)
+            sum += (double) x[(std::size_t) j] * x[(std::size_t) (j + t)];
+        r[(std::size_t) t] = (float) sum;
+    }
+    float e = 0.0f;
+    for (const auto v : x)
+        e += v * v;
+    float head = e, tail = e, q = 0.0f;
+    d[0] = 0.0f;
+    for (int t = 0; t < h; ++t)
+    {
+        if (t > 0)
+            d[(std::size_t) t] = (tail + head - 2.0f * r[(std::size_t) t]) * (1.0f + q * (0.5528f + q * (-0.0152f + q * 0.4624f)));
+        head -= x[(std::size_t) (n - 1 - t)] * x[(std::size_t) (n - 1 - t)];
+        tail -= x[(std::size_t) t] * x[(std::size_t) t];
+        q += 1.0f / (float) h;
+    }
+    float s = 0.0f;
+    c[0] = 1.0f;
+    for (int t = 1; t < h; ++t)
+    {
+        s += d[(std::size_t) t];
+        c[(std::size_t) t] = (float) t * d[(std::size_t) t] / s;
+    }
+    float best = 1.0f;
+    int bestLag = 1, limit = h - 1;
+    for (int t = 1; t < limit;)
+    {
+        const auto i = (std::size_t) t;
+        if (c[i] >= c[i - 1] || c[i] > c[i + 1])
+        {
+            ++t;
+            continue;
+        }
+        const auto v = c[i] - 0.0625f * (c[i + 1] - c[i - 1]) * (c[i + 1] - c[i - 1]) / ((c[i + 1] + c[i - 1]) * 0.5f - c[i]);
+        if (v < best)
+        {
+            best = v;
+            bestLag = t;
+            if (v < 0.1f)
+                limit = std::min (limit, t + t / 5 + 1);
+        }
+        t += 2;
+    }
+    const auto a = d[(std::size_t) bestLag - 1], b = d[(std::size_t) bestLag], cc = d[(std::size_t) bestLag + 1];
+    const auto w = (cc - a) * 0.25f, z = (a + cc) * 0.5f - b;
+    const auto offset = std::abs (w) < std::abs (z) ? -w / z : 0.0f;
+    return { 1.0f / ((float) bestLag + offset), std::clamp (1.0f - best, 0.0f, 1.0f) };
+}
+} // namespace
+
+TEST (YinAnalyser, MatchesAPlainReadingOfTheMethod)
+{
+    // The analyser reorders sums and searches four lags at a time; the
+    // results must be those of the plain method, within rounding.
+    YinAnalyser yin { 1024 };
+    std::vector<std::vector<float>> frames;
+    for (std::uint64_t seed = 1; seed <= 20; ++seed)
+        frames.push_back (kestra_test::whiteNoise (1024, 0.1f, seed));
+    for (const double f : { 97.0, 220.0, 1234.5, 5000.0 })
+    {
+        auto x = kestra_test::sine (1024, f, 44100.0, 0.3f);
+        const auto noise = kestra_test::whiteNoise (1024, 0.1f, (std::uint64_t) f);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += noise[i];
+        frames.push_back (x);
+    }
+    auto onset = kestra_test::sine (1024, 440.0, 44100.0, 0.3f); // silence, then a tone
+    std::fill (onset.begin(), onset.begin() + 700, 0.0f);
+    frames.push_back (onset);
+
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        const auto expected = plainYin (frames[i]);
+        const auto result = yin.analyse (frames[i].data());
+        EXPECT_NEAR (result.periodicity, expected.periodicity, 2e-3f) << "frame " << i;
+        EXPECT_NEAR (result.frequency, expected.frequency, expected.frequency * 1e-3f) << "frame " << i;
+    }
+}
+
+TEST (YinAnalyser, FrameSizesRoundAndAnEmptyAnalyserFindsNothing)
+{
+    YinAnalyser yin;
+    EXPECT_FALSE (yin.isReady());
+    const auto x = kestra_test::sine (64, 1000.0, 44100.0, 0.5f);
+    EXPECT_EQ (yin.analyse (x.data()).periodicity, 0.0f);
+
+    EXPECT_TRUE (yin.setFrameSize (1000));
+    EXPECT_EQ (yin.getFrameSize(), 1024);
+    EXPECT_TRUE (yin.setFrameSize (2));
+    EXPECT_EQ (yin.getFrameSize(), YinAnalyser::minFrameSize);
+    EXPECT_FALSE (yin.setFrameSize (-1));
+    EXPECT_FALSE (yin.isReady());
+}
+
+TEST (WindowFunction, HammingIsThePeriodicForm)
+{
+    WindowFunction window;
+    ASSERT_TRUE (window.fill (WindowFunction::Type::hamming, 1024));
+    const auto* w = window.getTable();
+
+    EXPECT_FLOAT_EQ (w[0], 0.53836f - 0.46164f);
+    EXPECT_FLOAT_EQ (w[512], 1.0f); // the peak sits at F/2: the period is F, not F - 1
+    for (int i = 1; i < 512; ++i)
+        ASSERT_EQ (w[i], w[1024 - i]) << i;
+
+    std::vector<float> ones (1024, 1.0f);
+    window.apply (ones.data());
+    EXPECT_EQ (ones[300], w[300]);
+
+    EXPECT_FALSE (window.fill (WindowFunction::Type::hamming, 0));
+    EXPECT_EQ (window.getLength(), 0);
+}
+
+TEST (SpectralFeatures, MagnitudesIncludingTheScalarTail)
+{
+    // Seven values: one group of four and a tail of three.
+    const std::vector<float> re { 3, 0, -5, 8, 0, 1, 6 };
+    const std::vector<float> im { 4, 2, 12, -6, 0, 0, -8 };
+    std::vector<float> out (7);
+    computeMagnitudes (re.data(), im.data(), out.data(), 7, 0.5f);
+    EXPECT_EQ (out, (std::vector<float> { 2.5f, 1.0f, 6.5f, 5.0f, 0.0f, 0.5f, 5.0f }));
+}
+
+TEST (SpectralFeatures, CentroidWeighsBinsWithinTheirBounds)
+{
+    // 9 bins over 0..4000 Hz at 8 kHz: 500 Hz apart.
+    std::vector<float> mags (9, 0.0f);
+    mags[2] = 1.0f;
+    mags[6] = 3.0f;
+
+    struct Case
+    {
+        int start, end;
+        float centroid;
+        double sum;
+    };
+    for (const auto c : { Case { 0, 9, 2500.0f, 4.0 }, // (1000 + 3 * 3000) / 4
+             Case { 0, -1, 2500.0f, 4.0 }, // negative end: all bins
+             Case { 0, 50, 2500.0f, 4.0 }, // end beyond the count: all bins
+             Case { 3, 9, 3000.0f, 3.0 },
+             Case { 0, 6, 1000.0f, 1.0 }, // the end bin is excluded
+             Case { 7, 9, 0.0f, 0.0 }, // nothing there
+             Case { -4, 3, 1000.0f, 1.0 } })
+    {
+        const auto result = spectralCentroid (mags.data(), 9, 8000.0, c.start, c.end);
+        EXPECT_FLOAT_EQ (result.centroid, c.centroid) << c.start << ".." << c.end;
+        EXPECT_DOUBLE_EQ (result.magnitudeSum, c.sum) << c.start << ".." << c.end;
+    }
+}

@@ -1,0 +1,350 @@
+#include "product/processor/dsp/BoxFilterCascade.h"
+#include "product/processor/dsp/DelayLine.h"
+#include "product/processor/dsp/GainRamp.h"
+#include "product/processor/dsp/GapHold.h"
+#include "product/processor/dsp/GateDebounce.h"
+#include "product/processor/dsp/SegmentPeakLookahead.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <deque>
+
+using namespace zelk;
+
+namespace
+{
+using Samples = std::vector<float>;
+
+// Runs an in-place processor over x in blocks of the given size.
+template <typename Object>
+Samples inBlocks (Object& object, Samples x, int blockSize)
+{
+    for (std::size_t i = 0; i < x.size(); i += (std::size_t) blockSize)
+        object.process (x.data() + i, (int) std::min ((std::size_t) blockSize, x.size() - i));
+    return x;
+}
+} // namespace
+
+TEST (GateDebounce, OpensAfterTheWindowAndClosesOneSampleLater)
+{
+    GateDebounce debounce;
+    debounce.setLength (4);
+    EXPECT_EQ (inBlocks (debounce, { 1, 1, 1, 1, 0, 0, 0, 0, 0 }, 2), (Samples { 0, 0, 0, 1, 1, 1, 1, 1, 0 }));
+
+    // Interrupted detections only delay the opening; any non-zero counts.
+    debounce.reset();
+    EXPECT_EQ (inBlocks (debounce, { 1, 1, 0, 0.5f, -1, 1, 1, 1 }, 8), (Samples { 0, 0, 0, 0, 0, 1, 1, 1 }));
+
+    // Lengths below 1 act as 1: open at once, close after two zeros.
+    for (const int length : { 0, -7, INT_MIN })
+    {
+        GateDebounce d;
+        d.setLength (length);
+        EXPECT_EQ (d.getLength(), 1);
+        EXPECT_EQ (inBlocks (d, { 1, 0, 1, 0, 0, 1 }, 1), (Samples { 1, 1, 1, 1, 0, 1 }));
+    }
+
+    GateDebounce huge;
+    huge.setLength (INT_MAX);
+    EXPECT_EQ (huge.getLength(), GateDebounce::maxLength);
+}
+
+TEST (GapHold, FillsGapsUpToTheHoldLength)
+{
+    GapHold hold;
+    hold.setHoldLength (2);
+    EXPECT_EQ (inBlocks (hold, { 1, 0, 0, 0, 1 }, 1), (Samples { 1, 1, 1, 0, 1 }));
+    EXPECT_EQ (inBlocks (hold, { 0.5f, 0, 0, 0, 0 }, 3), (Samples { 0.5f, 0.5f, 0.5f, 0, 0 }));
+
+    // The hold counts from the last value: a longer hold set during a gap
+    // fills it up to the new length (samples 5 and 6 after the 0.5).
+    hold.setHoldLength (6);
+    EXPECT_EQ (inBlocks (hold, { 0, 0, 0, 0 }, 4), (Samples { 0.5f, 0.5f, 0, 0 }));
+
+    hold.reset();
+    EXPECT_EQ (inBlocks (hold, { 0, 0 }, 2), (Samples { 0, 0 }));
+
+    GapHold none;
+    none.setHoldLength (-3);
+    EXPECT_EQ (inBlocks (none, { 1, 0, 1 }, 1), (Samples { 1, 0, 1 }));
+}
+
+namespace
+{
+// The look-ahead as a plain, unbounded model to compare against.
+Samples referenceLookahead (const Samples& signal, const Samples& gate, int w)
+{
+    struct Segment
+    {
+        long long start, end;
+        float peak;
+    };
+    std::deque<Segment> segments;
+    bool inSegment = false;
+    float output = 0.0f;
+    Samples out;
+    for (long long k = 0; k < (long long) gate.size(); ++k)
+    {
+        const bool c = gate[(std::size_t) k] > 0.0f;
+        if (c != inSegment)
+        {
+            inSegment = c;
+            if (c)
+                segments.push_back ({ k, k, 0.0f });
+        }
+        if (c)
+        {
+            segments.back().end = k;
+            if (k - segments.back().start < w)
+                segments.back().peak = std::max (segments.back().peak, std::abs (signal[(std::size_t) k]));
+        }
+        while (! segments.empty() && segments.front().end < k - w)
+            segments.pop_front();
+        if (! segments.empty() && k - w >= segments.front().start)
+            output = segments.front().peak;
+        out.push_back (output);
+    }
+    return out;
+}
+} // namespace
+
+TEST (SegmentPeakLookahead, ReportsThePeakOfEachSegmentsFirstSamplesLate)
+{
+    SegmentPeakLookahead lookahead;
+    lookahead.setLookahead (3);
+    const Samples gate { 0, 1, 1, 1, 1, 1, 0 };
+    const Samples signal { 0, 0.2f, -0.9f, 0.1f, 1.0f, 1.0f, 0 };
+    Samples out (gate.size());
+    lookahead.process (signal.data(), gate.data(), out.data(), (int) gate.size());
+    EXPECT_EQ (out, (Samples { 0, 0, 0, 0, 0.9f, 0.9f, 0.9f }));
+
+    // Any room asked for stays within what a look-ahead can hold.
+    lookahead.reserve (INT_MAX);
+    lookahead.reserve (-1);
+
+    // Reset forgets segments and output; the counter runs on.
+    lookahead.reset();
+    Samples zeros (4, 0.0f);
+    lookahead.process (zeros.data(), zeros.data(), out.data(), 4);
+    EXPECT_EQ (Samples (out.begin(), out.begin() + 4), Samples (4, 0.0f));
+}
+
+TEST (SegmentPeakLookahead, MatchesThePlainModelEvenWithManyOverlappingSegments)
+{
+    // Random gates, down to a toggle every other sample: hundreds of short
+    // segments inside one look-ahead.
+    kestra_test::Random random { 99 };
+    for (const int w : { 0, 1, 3, 480, 4800 })
+        for (const float density : { 0.5f, 0.05f, 0.001f })
+        {
+            Samples gate (30000), signal (30000);
+            float g = 0.0f;
+            for (std::size_t i = 0; i < gate.size(); ++i)
+            {
+                if (std::abs (random.bipolar()) < density)
+                    g = 1.0f - g;
+                gate[i] = g;
+                signal[i] = random.bipolar();
+            }
+            // Toggling at every sample pair at the start: the densest case.
+            for (std::size_t i = 0; i < 10000; ++i)
+                gate[i] = (float) (i % 2);
+
+            SegmentPeakLookahead lookahead;
+            lookahead.setLookahead (w);
+            Samples out (gate.size());
+            for (std::size_t i = 0; i < gate.size(); i += 333)
+            {
+                const auto n = (int) std::min<std::size_t> (333, gate.size() - i);
+                lookahead.process (signal.data() + i, gate.data() + i, out.data() + i, n);
+            }
+            EXPECT_EQ (out, referenceLookahead (signal, gate, w)) << "look-ahead " << w << ", density " << density;
+        }
+}
+
+TEST (BoxFilterCascade, StageLengthsAddUpToTheLengthPlusTwo)
+{
+    struct Case
+    {
+        int length, first, second, third;
+    };
+    for (const auto c : { Case { 441, 148, 148, 147 }, Case { 190, 64, 64, 64 }, Case { 2, 2, 1, 1 }, Case { 1, 1, 1, 1 }, Case { 0, 1, 1, 1 }, Case { -50, 1, 1, 1 }, Case { INT_MAX, (BoxFilterCascade::maxLength + 2) - 2 * ((BoxFilterCascade::maxLength + 2) / 3), (BoxFilterCascade::maxLength + 2) / 3, (BoxFilterCascade::maxLength + 2) / 3 } })
+    {
+        BoxFilterCascade cascade;
+        cascade.setLength (c.length);
+        EXPECT_EQ (cascade.getStageLength (0), c.first) << c.length;
+        EXPECT_EQ (cascade.getStageLength (1), c.second) << c.length;
+        EXPECT_EQ (cascade.getStageLength (2), c.third) << c.length;
+    }
+}
+
+TEST (BoxFilterCascade, AStepRisesSmoothlyOverTheLengthAndLandsExactly)
+{
+    for (const int n : { 1, 2, 64, 221, 441, 4410 })
+    {
+        BoxFilterCascade cascade;
+        cascade.setLength (n);
+        cascade.reset();
+
+        Samples x (3 * (std::size_t) n + 10, 1.0f);
+        const auto up = inBlocks (cascade, x, 100);
+        for (std::size_t i = 1; i < up.size(); ++i)
+            ASSERT_GE (up[i], up[i - 1]) << "n " << n << ", sample " << i;
+        // Symmetric around the middle of the transition; short ones visibly
+        // short of 1 until their last sample (long ones come closer to 1 than
+        // a float can tell).
+        if (n >= 64)
+        {
+            EXPECT_NEAR (up[(std::size_t) (n - 1) / 2], 0.5f, 0.02f) << n;
+        }
+        if (n > 1 && n <= 441)
+        {
+            EXPECT_LT (up[(std::size_t) n - 2], 1.0f) << n;
+        }
+        for (std::size_t i = (std::size_t) n - 1; i < up.size(); ++i)
+            ASSERT_EQ (up[i], 1.0f) << "n " << n << ", sample " << i;
+
+        // And back down to exactly 0.
+        const auto down = inBlocks (cascade, Samples (x.size(), 0.0f), 100);
+        for (std::size_t i = (std::size_t) n - 1; i < down.size(); ++i)
+            ASSERT_EQ (down[i], 0.0f) << "n " << n << ", sample " << i;
+    }
+}
+
+TEST (BoxFilterCascade, LengthOnePassesTheInputAndLengthChangesKeepAConstant)
+{
+    BoxFilterCascade identity;
+    identity.setLength (1);
+    identity.reset();
+    const auto x = kestra_test::whiteNoise (1000, 0.3f);
+    const auto y = inBlocks (identity, x, 64);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], x[i], 1e-12) << i;
+
+    BoxFilterCascade cascade;
+    cascade.setLength (441);
+    cascade.reset();
+    inBlocks (cascade, Samples (2000, 1.0f), 512);
+    for (const int length : { 100, 2000, 1, 441, 7 })
+    {
+        cascade.setLength (length);
+        const auto held = inBlocks (cascade, Samples (3000, 1.0f), 512);
+        EXPECT_EQ (held, Samples (3000, 1.0f)) << "after changing to " << length;
+    }
+
+    // Out-of-range input cannot overflow the fixed-point sums.
+    const auto wild = inBlocks (cascade, { std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, std::numeric_limits<float>::infinity() }, 4);
+    for (const auto v : wild)
+        EXPECT_TRUE (std::isfinite (v));
+}
+
+TEST (DelayLine, DelaysAfterZerosAndPassesThroughAtZero)
+{
+    DelayLine delay;
+    delay.setDelay (3);
+    EXPECT_EQ (inBlocks (delay, { 1, 2, 3, 4, 5 }, 2), (Samples { 0, 0, 0, 1, 2 }));
+    EXPECT_EQ (inBlocks (delay, { 6, 7 }, 2), (Samples { 3, 4 }));
+
+    delay.reset();
+    EXPECT_EQ (inBlocks (delay, { 1, 2, 3, 4 }, 4), (Samples { 0, 0, 0, 1 }));
+
+    // A power-of-two delay uses the whole ring.
+    delay.setDelay (4);
+    EXPECT_EQ (inBlocks (delay, { 1, 2, 3, 4, 5, 6, 7 }, 3), (Samples { 0, 0, 0, 0, 1, 2, 3 }));
+
+    for (const int d : { 0, -1, INT_MIN })
+    {
+        delay.setDelay (d);
+        EXPECT_EQ (delay.getDelay(), 0);
+        EXPECT_EQ (inBlocks (delay, { 1, 2, 3 }, 1), (Samples { 1, 2, 3 }));
+    }
+
+    // Never read from an empty ring; huge delays are clamped.
+    DelayLine fresh;
+    EXPECT_EQ (inBlocks (fresh, { 1, 2 }, 2), (Samples { 1, 2 }));
+    fresh.setDelay (INT_MAX);
+    EXPECT_EQ (fresh.getDelay(), DelayLine::maxDelay);
+    EXPECT_EQ (inBlocks (fresh, { 1, 2 }, 2), (Samples { 0, 0 }));
+}
+
+TEST (DelayLine, LongDelayMatchesAcrossBlockSizes)
+{
+    const auto x = kestra_test::whiteNoise (5000, 0.5f);
+    Samples expected (x.size(), 0.0f);
+    std::copy (x.begin(), x.end() - 1328, expected.begin() + 1328);
+
+    for (const int blockSize : { 1, 7, 512, 4096 })
+    {
+        DelayLine delay;
+        delay.setDelay (1328);
+        EXPECT_EQ (inBlocks (delay, x, blockSize), expected) << blockSize;
+    }
+}
+
+TEST (GainRamp, RampLengthFollowsTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int length;
+    };
+    for (const auto c : { Case { 44100.0, 440 }, Case { 48000.0, 479 }, Case { 96000.0, 959 }, Case { 50.0, 1 }, Case { 0.0, 440 }, Case { std::nan (""), 440 }, Case { 1e300, 16777216 } })
+    {
+        GainRamp ramp;
+        ramp.prepare (c.rate);
+        EXPECT_EQ (ramp.getLength(), c.length) << c.rate;
+    }
+}
+
+TEST (GainRamp, FallsLinearlyToTheTargetOnEveryChannel)
+{
+    GainRamp ramp;
+    ramp.prepare (44100.0);
+    ramp.setTarget (0.0f);
+
+    Samples left (600, 1.0f), right (600, 2.0f);
+    float* channels[] = { left.data(), right.data(), nullptr };
+    // Blocks that split the ramp anywhere give the same gains.
+    ramp.process (channels, 3, 100);
+    float* rest[] = { left.data() + 100, right.data() + 100, nullptr };
+    ramp.process (rest, 3, 500);
+
+    for (int i = 0; i < 440; ++i)
+    {
+        ASSERT_NEAR (left[(std::size_t) i], 1.0f - (float) (i + 1) / 440.0f, 1e-6f) << i;
+        ASSERT_EQ (right[(std::size_t) i], 2.0f * left[(std::size_t) i]) << i;
+    }
+    for (std::size_t i = 439; i < 600; ++i)
+        ASSERT_EQ (left[i], 0.0f) << i;
+    EXPECT_EQ (ramp.getCurrentGain(), 0.0f);
+}
+
+TEST (GainRamp, ANewTargetMidRampStartsAFullRampFromTheCurrentGain)
+{
+    GainRamp ramp;
+    ramp.prepare (44100.0);
+    ramp.setTarget (0.0f);
+    Samples x (220, 1.0f);
+    float* channels[] = { x.data() };
+    ramp.process (channels, 1, 220);
+    const auto halfway = ramp.getCurrentGain();
+    EXPECT_NEAR (halfway, 0.5f, 1e-6f);
+
+    ramp.setTarget (1.0f);
+    Samples y (440, 1.0f);
+    float* next[] = { y.data() };
+    ramp.process (next, 1, 439);
+    EXPECT_LT (ramp.getCurrentGain(), 1.0f);
+    float* last[] = { y.data() + 439 };
+    ramp.process (last, 1, 1);
+    EXPECT_EQ (ramp.getCurrentGain(), 1.0f);
+    EXPECT_NEAR (y[0], halfway + (1.0f - halfway) / 440.0f, 1e-6f);
+
+    // An unchanged target does nothing; a non-finite one counts as 0.
+    ramp.setTarget (1.0f);
+    ramp.setTarget (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (ramp.getTargetGain(), 0.0f);
+}

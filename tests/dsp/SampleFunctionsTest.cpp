@@ -1,0 +1,62 @@
+#include "product/processor/dsp/SampleFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace zelk;
+
+TEST (DbToGain, MatchesThePowerOfTenWhereTheProcessorUsesIt)
+{
+    EXPECT_EQ (dbToGain (0.0f), 1.0f);
+    EXPECT_NEAR (dbToGain (-6.0f), 0.501187234f, 0.501187234f * 1e-6f);
+    EXPECT_NEAR (dbToGain (-20.0f), 0.1f, 0.1f * 1e-6f);
+
+    // The rational fit of 2^f is a little looser between the points above;
+    // across the processor's -100..+12 dB it stays within a few millionths.
+    double worst = 0.0;
+    for (int step = -1000; step <= 120; ++step)
+    {
+        const auto db = (float) step * 0.1f;
+        const auto exact = std::pow (10.0, (double) db / 20.0);
+        worst = std::max (worst, std::abs ((double) dbToGain (db) - exact) / exact);
+    }
+    EXPECT_LT (worst, 5e-6);
+}
+
+TEST (DbToGain, ClampsToTheSpanItCanRepresent)
+{
+    // Beyond about -758..+764 dB the exponent field would wrap into garbage,
+    // even negative gains; the argument is clamped instead.
+    const auto bottom = dbToGain (minGainDb);
+    const auto top = dbToGain (maxGainDb);
+    EXPECT_GT (bottom, 0.0f);
+    EXPECT_TRUE (std::isnormal (bottom));
+    EXPECT_TRUE (std::isfinite (top));
+    EXPECT_GT (top, 1e38f);
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    for (const auto db : { -759.0f, -1000.0f, -1e30f, -inf, std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (dbToGain (db), bottom) << db;
+    for (const auto db : { 765.0f, 800.0f, 1e30f, inf })
+        EXPECT_EQ (dbToGain (db), top) << db;
+}
+
+TEST (SampleFunctions, DownmixInvertAndAdd)
+{
+    std::vector<float> first { 1.0f, -2.0f, 0.5f };
+    const std::vector<float> second { 3.0f, 2.0f, 0.0f };
+    downmixToMono (first.data(), second.data(), 3);
+    EXPECT_EQ (first, (std::vector<float> { 2.0f, 0.0f, 0.25f }));
+
+    // Only an exact zero (either sign) counts as closed.
+    std::vector<float> gate { 0.0f, -0.0f, 1.0f, 1e-30f, -0.5f };
+    invertGate (gate.data(), gate.data(), 5);
+    EXPECT_EQ (gate, (std::vector<float> { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }));
+
+    std::vector<float> sum (3);
+    addBuffers (sum.data(), first.data(), second.data(), 3);
+    EXPECT_EQ (sum, (std::vector<float> { 5.0f, 2.0f, 0.25f }));
+}
