@@ -1,0 +1,279 @@
+#include "framework/state/BypassCrossfade.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace zelk
+{
+namespace
+{
+// The fade is measured in samples of rates up to this (Hz); beyond it the
+// sample count would leave the range of the counters.
+constexpr double highestFadeRateHz = 1.0e7;
+
+// Multiplies n samples by a linear ramp: sample i by start + i × (end − start) / n.
+template <typename SampleType>
+void applyRamp (SampleType* samples, int numSamples, double start, double end) noexcept
+{
+    const double distance = end - start;
+    const auto length = static_cast<double> (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] *= static_cast<SampleType> (start + static_cast<double> (i) * distance / length);
+}
+
+// The output of a bypassed block: the delayed input on channels with a dry
+// path, silence on the others.
+template <typename SampleType>
+void replaceWithDry (juce::AudioBuffer<SampleType>& buffer, const juce::AudioBuffer<SampleType>& dry, int numDry) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+
+        if (c < numDry)
+            std::copy_n (dry.getReadPointer (c), n, out);
+        else
+            std::fill_n (out, n, SampleType (0));
+    }
+}
+} // namespace
+
+//==============================================================================
+template <typename SampleType>
+void DryDelayLine<SampleType>::setDelay (int newDelay) noexcept
+{
+    delay = juce::jlimit (0, BypassCrossfade::maxDelaySamples, newDelay);
+    mask = delay > 0 ? juce::nextPowerOfTwo (delay) - 1 : 0;
+    restart();
+}
+
+template <typename SampleType>
+void DryDelayLine<SampleType>::allocateRing()
+{
+    const auto size = static_cast<std::size_t> (mask) + 1;
+
+    if (delay > 0 && ring.size() != size)
+        ring.assign (size, SampleType (0));
+}
+
+template <typename SampleType>
+void DryDelayLine<SampleType>::restart() noexcept
+{
+    prerollLeft = delay;
+    writePos = 0;
+}
+
+template <typename SampleType>
+void DryDelayLine<SampleType>::run (SampleType* samples, int numSamples) noexcept
+{
+    const int size = mask + 1;
+
+    if (delay <= 0 || ring.size() != static_cast<std::size_t> (size))
+        return;
+
+    const int preroll = std::min (prerollLeft, numSamples);
+
+    for (int i = 0; i < preroll; ++i)
+    {
+        ring[static_cast<std::size_t> (writePos)] = samples[i];
+        writePos = (writePos + 1) & mask;
+        samples[i] = SampleType (0);
+    }
+
+    prerollLeft -= preroll;
+
+    for (int i = preroll; i < numSamples; ++i)
+    {
+        const int readPos = (writePos - delay + size) & mask;
+        const SampleType delayed = ring[static_cast<std::size_t> (readPos)];
+        ring[static_cast<std::size_t> (writePos)] = samples[i];
+        writePos = (writePos + 1) & mask;
+        samples[i] = delayed;
+    }
+}
+
+template struct DryDelayLine<float>;
+template struct DryDelayLine<double>;
+
+//==============================================================================
+void BypassCrossfade::prepare (double rate, int n, bool shouldBeBypassed)
+{
+    bypassed = shouldBeBypassed;
+    sampleRate = rate;
+    blockSize = std::max (1, n);
+
+    for (auto& line : dryLinesFloat)
+        line.restart();
+    for (auto& line : dryLinesDouble)
+        line.restart();
+
+    dryFloat.setSize (maxChannels, blockSize, true, false, true);
+    dryDouble.setSize (maxChannels, blockSize, true, false, true);
+
+    const double rateForFade = std::isfinite (rate) ? juce::jlimit (1.0, highestFadeRateHz, rate) : 1.0;
+    fadeLength = std::max (1.0, std::round (static_cast<double> (fadeTime) * rateForFade));
+
+    gain = targetGain = bypassed ? 0.0 : 1.0;
+    gainStep = 0.0;
+    fadeSamplesLeft = 0.0;
+    samplesSinceRestart = 0;
+}
+
+void BypassCrossfade::setLatency (int samples) noexcept
+{
+    const int newLatency = juce::jlimit (0, maxDelaySamples, samples);
+
+    if (newLatency == latency)
+        return;
+
+    latency = newLatency;
+
+    for (auto& line : dryLinesFloat)
+        if (line.delay != latency)
+            line.setDelay (latency);
+
+    for (auto& line : dryLinesDouble)
+        if (line.delay != latency)
+            line.setDelay (latency);
+}
+
+void BypassCrossfade::allocateRings (bool forDoublePrecision)
+{
+    if (forDoublePrecision)
+        for (auto& line : dryLinesDouble)
+            line.allocateRing();
+    else
+        for (auto& line : dryLinesFloat)
+            line.allocateRing();
+}
+
+void BypassCrossfade::process (juce::AudioBuffer<float>& buffer, Callback innerPass, Callback fadeFinished)
+{
+    processBlock (buffer, dryFloat, dryLinesFloat, innerPass, fadeFinished);
+}
+
+void BypassCrossfade::process (juce::AudioBuffer<double>& buffer, Callback innerPass, Callback fadeFinished)
+{
+    processBlock (buffer, dryDouble, dryLinesDouble, innerPass, fadeFinished);
+}
+
+template <typename SampleType>
+void BypassCrossfade::processBlock (juce::AudioBuffer<SampleType>& buffer,
+    juce::AudioBuffer<SampleType>& dry,
+    std::array<DryDelayLine<SampleType>, maxChannels>& lines,
+    Callback innerPass,
+    Callback fadeFinished)
+{
+    const int n = buffer.getNumSamples();
+
+    if (n <= 0)
+        return;
+
+    const juce::ScopedValueSetter<bool> markBusy (busy, true);
+    const int numChannels = buffer.getNumChannels();
+    const int numDry = std::min (numChannels, maxChannels);
+
+    // Only a block longer than the prepared size (no prepare yet) lands here.
+    if (dry.getNumSamples() < n)
+        dry.setSize (maxChannels, n, false, false, true);
+
+    // The dry path: a copy of the input, delayed by the latency.
+    const bool inputClear = buffer.hasBeenCleared();
+
+    for (int c = 0; c < numDry; ++c)
+    {
+        auto* dryChannel = dry.getWritePointer (c);
+
+        if (inputClear)
+            std::fill_n (dryChannel, n, SampleType (0));
+        else
+            std::copy_n (buffer.getReadPointer (c), n, dryChannel);
+
+        lines[static_cast<std::size_t> (c)].allocateRing();
+        lines[static_cast<std::size_t> (c)].run (dryChannel, n);
+    }
+
+    const double target = bypassed ? 0.0 : 1.0;
+
+    if (target != targetGain)
+    {
+        targetGain = target;
+        gainStep = (target - gain) / fadeLength;
+        fadeSamplesLeft = fadeLength;
+    }
+
+    const auto advanceRestartCount = [this, n]
+    {
+        samplesSinceRestart = static_cast<int> (std::min<juce::int64> (INT_MAX, static_cast<juce::int64> (samplesSinceRestart) + n));
+    };
+
+    const int fadeLeft = static_cast<int> (fadeSamplesLeft);
+
+    if (fadeLeft < 1)
+    {
+        if (! bypassed)
+        {
+            innerPass();
+            advanceRestartCount();
+        }
+        else
+        {
+            samplesSinceRestart = 0;
+            replaceWithDry (buffer, dry, numDry);
+        }
+
+        return;
+    }
+
+    innerPass();
+    const int processedBefore = samplesSinceRestart;
+    advanceRestartCount();
+
+    // The processing has not yet run for the latency since it restarted: its
+    // output is not valid yet, and the fade waits.
+    if (processedBefore < latency)
+    {
+        replaceWithDry (buffer, dry, numDry);
+        return;
+    }
+
+    const int m = std::min (fadeLeft, n);
+    const double startGain = gain;
+    fadeSamplesLeft = std::max (0.0, fadeSamplesLeft - m);
+    gain = targetGain - fadeSamplesLeft * gainStep;
+    const bool towardsBypass = targetGain == 0.0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        applyRamp (out, m, startGain, gain);
+
+        if (towardsBypass)
+            std::fill (out + m, out + n, SampleType (0));
+
+        if (c < numDry)
+        {
+            auto* dryChannel = dry.getWritePointer (c);
+            applyRamp (dryChannel, m, 1.0 - startGain, 1.0 - gain);
+
+            if (! towardsBypass)
+                std::fill (dryChannel + m, dryChannel + n, SampleType (0));
+
+            for (int i = 0; i < n; ++i)
+                out[i] += dryChannel[i];
+        }
+    }
+
+    if (m == fadeLeft)
+    {
+        fadeFinished();
+
+        if (bypassed)
+            samplesSinceRestart = 0;
+    }
+}
+} // namespace zelk

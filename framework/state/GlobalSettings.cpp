@@ -1,0 +1,148 @@
+#include "framework/state/GlobalSettings.h"
+
+#include "framework/state/OptionalMessageManagerLock.h"
+#include "framework/state/StateIds.h"
+#include "platform/UserFolders.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace zelk
+{
+namespace
+{
+constexpr const char* makerName = JucePlugin_Manufacturer;
+constexpr const char* productName = JucePlugin_Name;
+constexpr const char* settingsFileSuffix = "settings";
+/** The file is written this long after its last change. */
+constexpr int settingsSaveDelayMs = 3000;
+
+// The one file object of the process and the count of mirrors using it. The
+// message-manager lock keeps them in step with the message thread's change
+// broadcasts; the mutex keeps them consistent even when that lock cannot be
+// had (no message manager, or the message thread is going away).
+std::mutex settingsFileMutex;
+juce::PropertiesFile* settingsFile = nullptr;
+std::atomic<int> instanceCount { 0 };
+} // namespace
+
+juce::File getSettingsFileLocation()
+{
+    return platform::getRoamingAppDataFolder()
+        .getChildFile (makerName)
+        .getChildFile (productName)
+        .getChildFile (juce::String (productName) + "." + settingsFileSuffix);
+}
+
+std::unique_ptr<juce::PropertiesFile> getSettingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = settingsFileSuffix;
+    // JUCE would take a backslash here literally on this system; the file is
+    // handed over as a full path below, so the folder name only documents it.
+    options.folderName = juce::String (makerName) + juce::File::getSeparatorString() + productName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = settingsSaveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+
+    return std::make_unique<juce::PropertiesFile> (getSettingsFileLocation(), options);
+}
+
+//==============================================================================
+GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
+{
+    const OptionalMessageManagerLock mmLock;
+
+    {
+        const std::scoped_lock lock (settingsFileMutex);
+        ++instanceCount;
+
+        if (settingsFile == nullptr)
+            settingsFile = getSettingsFile().release();
+    }
+
+    globalParams = stateRoot.getChildWithName (StateIds::globalparams);
+    globalParams.addListener (this);
+    settingsFile->addChangeListener (this);
+
+    copyFileIntoTree();
+}
+
+GlobalSettings::~GlobalSettings()
+{
+    const OptionalMessageManagerLock mmLock;
+
+    settingsFile->removeChangeListener (this);
+    globalParams.removeListener (this);
+
+    const std::scoped_lock lock (settingsFileMutex);
+
+    if (--instanceCount == 0)
+    {
+        delete settingsFile; // writes pending changes now
+        settingsFile = nullptr;
+    }
+}
+
+//==============================================================================
+void GlobalSettings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    copyFileIntoTree();
+}
+
+void GlobalSettings::copyFileIntoTree()
+{
+    if (! globalParams.isValid())
+        return;
+
+    // A copy, so that the tree's listeners (this one included, which writes
+    // back into the file) run without the file's lock held.
+    juce::StringPairArray values;
+    {
+        const juce::ScopedLock lock (settingsFile->getLock());
+        values = settingsFile->getAllProperties();
+    }
+
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        if (keys[i].isEmpty())
+            continue;
+
+        // Equal values are silent (JUCE compares type and value); only
+        // changes reach the tree's listeners.
+        globalParams.setProperty (juce::Identifier (keys[i]), texts[i], nullptr);
+    }
+}
+
+void GlobalSettings::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != globalParams)
+        return;
+
+    const auto key = property.toString();
+
+    if (! tree.hasProperty (property))
+    {
+        if (settingsFile->containsKey (key))
+            settingsFile->removeValue (key);
+
+        return;
+    }
+
+    const auto text = tree[property].toString();
+
+    // Setting a value marks the file changed, broadcasts to every instance and
+    // restarts the save countdown: only real differences get that far (a key
+    // the file lacks counts as empty text).
+    if (settingsFile->getValue (key) != text)
+        settingsFile->setValue (key, text);
+}
+} // namespace zelk

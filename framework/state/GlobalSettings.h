@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace zelk
+{
+/** The per-instance mirror between the process-wide settings file and the
+    instance's "globalparams" child. The file's values are copied into the
+    tree (as text); every tree change that differs from the file is written
+    into the file, which broadcasts it to every other instance and saves
+    itself 3000 ms after the last change. Editors and the processor only ever
+    touch "globalparams", never the file.
+
+    The file object exists once per process: the first GlobalSettings opens
+    it, the last one closes it (writing pending changes at once). Construction
+    and destruction hold the message-manager lock, so instances built on host
+    threads are safe against the message thread. */
+class GlobalSettings : public juce::ChangeListener
+    , public juce::ValueTree::Listener
+{
+public:
+    /** `stateRoot` must already hold its "globalparams" child. Every value of
+        the file is in the tree when the constructor returns. */
+    explicit GlobalSettings (const juce::ValueTree& stateRoot);
+    ~GlobalSettings() override;
+
+    GlobalSettings (const GlobalSettings&) = delete;
+    GlobalSettings& operator= (const GlobalSettings&) = delete;
+
+    /** Message thread (the file's change broadcast): copies the file into the tree. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** The thread that writes "globalparams": writes a differing value into the file. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+private:
+    void copyFileIntoTree();
+
+    juce::ValueTree globalParams;
+};
+
+/** Where the settings file lies: "Kestra.settings" in "Varnholt"/"Kestra" of the
+    user's application-data folder (the default place of the data folder). */
+[[nodiscard]] juce::File getSettingsFileLocation();
+
+/** A new settings-file object with the framework's options (XML, saved 3000 ms
+    after the last change, no process lock); it reads the file at once, and a
+    missing or unreadable file gives no values. */
+[[nodiscard]] std::unique_ptr<juce::PropertiesFile> getSettingsFile();
+} // namespace zelk

@@ -1,0 +1,442 @@
+#include "framework/state/PluginProcessor.h"
+
+#include "framework/state/GlobalSettings.h"
+#include "framework/state/HostParam.h"
+#include "framework/state/OptionalMessageManagerLock.h"
+#include "framework/state/ReferencePitch.h"
+#include "framework/state/StateIds.h"
+
+#include <boost/container/flat_set.hpp>
+#include <boost/container/options.hpp>
+#include <boost/container/vector.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zelk
+{
+namespace
+{
+/** Room in the gesture set from construction; the product uses 13 parameters. */
+constexpr std::size_t gestureSetCapacity = 32;
+/** Open gestures end once the changes have rested this long, in seconds of timer time. */
+constexpr double gestureRestSeconds = 0.1;
+/** Absorbs the rounding of the summed timer intervals, so that a rest of
+    exactly 0.1 s counts; three 33 ms ticks (0.099 s) still do not. */
+constexpr double gestureRestTolerance = 1.0e-9;
+
+/** Reference pitch A4 in Hz accepted from "tuning". */
+constexpr double minTuningHz = 400.0;
+constexpr double maxTuningHz = 500.0;
+/** Refresh rate in Hz accepted from "guirate", and the shortest interval in ms. */
+constexpr double minGuiRateHz = 1.0;
+constexpr double maxGuiRateHz = 250.0;
+constexpr int minTimerIntervalMs = 1;
+
+/** Sorted vectors growing by 8/5 when they must grow; they have room for
+    every slot (the gesture set for 32) from construction, so in practice
+    they never do. */
+using GrowthOptions = boost::container::vector_options_t<boost::container::growth_factor<boost::container::growth_factor_60>>;
+template <typename T>
+using FlatSet = boost::container::flat_set<T, std::less<T>, boost::container::vector<T, void, GrowthOptions>>;
+
+[[nodiscard]] float plainFromProperty (const juce::var& stored) noexcept
+{
+    const auto number = static_cast<double> (stored);
+
+    if (! std::isfinite (number) || std::abs (number) > static_cast<double> (std::numeric_limits<float>::max()))
+        return 0.0f;
+
+    return static_cast<float> (number);
+}
+} // namespace
+
+//==============================================================================
+/** The gesture and pending-change sets with their locks. Also the poster of
+    the asynchronous push: triggering it from the audio thread writes nothing
+    and creates no message of its own (JUCE reuses one per updater), and
+    cancelling it keeps a post in flight from running. */
+struct PluginProcessor::HostParamSync final : private juce::AsyncUpdater
+{
+    HostParamSync (PluginProcessor& ownerToUse, std::size_t numSlots)
+        : owner (ownerToUse)
+    {
+        gestureParams.reserve (gestureSetCapacity);
+        pendingParams.reserve (numSlots);
+        pushList.reserve (numSlots);
+    }
+
+    ~HostParamSync() override { cancelPendingUpdate(); }
+
+    void post() { triggerAsyncUpdate(); }
+    void cancel() { cancelPendingUpdate(); }
+
+    PluginProcessor& owner;
+
+    juce::CriticalSection gestureLock;
+    FlatSet<int> gestureParams; // indices whose change gesture is open
+
+    juce::CriticalSection pendingLock;
+    FlatSet<HostParam*> pendingParams; // set by the host since the last push
+    std::vector<HostParam*> pushList; // the push in progress (message thread)
+
+private:
+    void handleAsyncUpdate() override
+    {
+        // During a preset load the values stay queued; the first tick after it writes them.
+        if (! owner.loadingPreset.load() && ! owner.timerStopped.load())
+            owner.writePendingHostChanges();
+    }
+};
+
+//==============================================================================
+PluginProcessor::PluginProcessor (int numHostParams)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , hostParamSync (std::make_unique<HostParamSync> (*this, static_cast<std::size_t> (std::max (0, numHostParams))))
+{
+    createAudioPath();
+
+    state = juce::ValueTree (StateIds::plugindata);
+    state.addListener (this);
+
+    createStateTree();
+
+    hostParams.reserve (static_cast<std::size_t> (std::max (0, numHostParams)));
+
+    for (int slot = 0; slot < numHostParams; ++slot)
+    {
+        auto* param = new HostParam (slot);
+        addParameter (param); // JUCE owns it from here on
+        hostParams.push_back (param);
+    }
+
+    applyGuiRate();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    // Destroyed on a host thread, the trees must not be taken apart while the
+    // message thread delivers a settings broadcast into them.
+    const OptionalMessageManagerLock lock;
+
+    // The timer and a posted push read nearly every member: stop both before
+    // anything goes.
+    stopProcessorTimer();
+
+    endAllGestures();
+
+    for (auto* param : hostParams)
+        param->unbind();
+
+    state.removeListener (this);
+    globalSettings.reset();
+}
+
+void PluginProcessor::stopProcessorTimer()
+{
+    // The lock waits for a tick or posted call in progress on the message thread.
+    const OptionalMessageManagerLock lock;
+    timerStopped = true;
+    stopTimer();
+    hostParamSync->cancel();
+}
+
+//==============================================================================
+void PluginProcessor::createStateTree()
+{
+    guiEvents = juce::ValueTree (StateIds::guievents);
+    state.appendChild (guiEvents, nullptr);
+    params = juce::ValueTree (StateIds::params);
+    state.appendChild (params, nullptr);
+
+    params.setProperty (StateIds::wrappertype, static_cast<int> (wrapperType), nullptr);
+    params.setProperty (StateIds::presetdesc, juce::String(), nullptr);
+
+    globalParams = juce::ValueTree (StateIds::globalparams);
+    state.appendChild (globalParams, nullptr);
+
+    // From here the settings file's broadcasts reach "globalparams" on the
+    // message thread; a host thread writes the defaults under the lock.
+    const OptionalMessageManagerLock lock;
+
+    // Copies the settings file into "globalparams"; "tuning" and "guirate" take effect at once.
+    globalSettings = std::make_unique<GlobalSettings> (state);
+
+    // Defaults only for keys the file did not have: a stored value, of any
+    // type, is never overwritten.
+    const std::pair<const juce::Identifier&, juce::var> globalDefaults[] = {
+        { StateIds::tooltips, true },
+        { StateIds::cycleallpresets, false },
+        { StateIds::guiscale, 120.0 },
+        { StateIds::tuning, 440.0 },
+        { StateIds::guicolorscheme, "bright" },
+        { StateIds::guirate, 30.0 },
+    };
+
+    for (const auto& [key, value] : globalDefaults)
+        if (! globalParams.hasProperty (key))
+            globalParams.setProperty (key, value, nullptr);
+
+    applyTuning();
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+int PluginProcessor::getNumPrograms()
+{
+    return wrapperType == wrapperType_AudioUnit ? 0 : 1;
+}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    return params[StateIds::progname].toString().replaceCharacter ('\\', '|');
+}
+
+void PluginProcessor::changeProgramName (int, const juce::String& newName)
+{
+    params.setProperty (StateIds::progname, newName.replaceCharacter ('|', '\\'), nullptr);
+}
+
+bool PluginProcessor::isEditorOpen() const
+{
+    return static_cast<int> (params[StateIds::editorsopen]) > 0;
+}
+
+//==============================================================================
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == globalParams)
+    {
+        if (property == StateIds::tuning)
+            applyTuning();
+        else if (property == StateIds::guirate)
+            applyGuiRate();
+    }
+    else if (tree == params && property == StateIds::progname)
+    {
+        programChanged = true;
+    }
+}
+
+void PluginProcessor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // Only the live queue carries events: a "guievents" node anywhere else
+    // (say, inside a loaded state) is plain data.
+    if (parent != guiEvents)
+        return;
+
+    // Events that arrive while a state is being merged come from that state,
+    // not from an editor.
+    if (! restoringHostState.load())
+        handleGuiEvent (child);
+
+    guiEvents.removeChild (child, nullptr);
+}
+
+void PluginProcessor::applyTuning()
+{
+    const auto stored = static_cast<double> (globalParams[StateIds::tuning]);
+
+    // Written so that NaN (and text without a number, which reads as 0) gives the minimum.
+    const auto clamped = stored >= minTuningHz ? std::min (stored, maxTuningHz) : minTuningHz;
+    const auto a4 = static_cast<double> (static_cast<float> (clamped));
+
+    referencePitchA4.store (a4);
+    referencePitchLog2.store (std::log2 (a4));
+}
+
+void PluginProcessor::applyGuiRate()
+{
+    if (timerStopped.load())
+        return;
+
+    const auto stored = static_cast<double> (globalParams[StateIds::guirate]);
+
+    // Missing, NaN, text and anything below 1 Hz give 1 Hz.
+    const auto rate = static_cast<float> (stored >= minGuiRateHz ? std::min (stored, maxGuiRateHz) : minGuiRateHz);
+    const auto intervalMs = std::max (minTimerIntervalMs, static_cast<int> (1000.0f / rate));
+
+    startTimer (intervalMs);
+}
+
+//==============================================================================
+void PluginProcessor::handleGuiEvent (juce::ValueTree event)
+{
+    const auto path = event[StateIds::filepath].toString();
+
+    // Events name a full path; anything else is refused before it could be
+    // taken relative to whatever the host's working folder is.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    if (event.hasType (StateIds::exportprogram))
+    {
+        juce::MemoryBlock chunk;
+        getStateInformation (chunk);
+        [[maybe_unused]] const bool written = juce::File (path).replaceWithData (chunk.getData(), chunk.getSize());
+    }
+    else if (event.hasType (StateIds::loadprogram))
+    {
+        loadPresetFile (juce::File (path));
+    }
+}
+
+void PluginProcessor::prepare (double, int) {}
+void PluginProcessor::process (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+void PluginProcessor::process (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void PluginProcessor::bypassFadeFinished() {}
+
+//==============================================================================
+void PluginProcessor::timerCallback()
+{
+    // Until start-up is done the derived object may still be under construction
+    // on a host thread; once stopped it is being destroyed.
+    if (! initialised.load() || timerStopped.load())
+        return;
+
+    onTimer();
+    timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
+}
+
+void PluginProcessor::onTimer()
+{
+    if (loadingPreset.load())
+        return;
+
+    pushHostParameterChangesToPluginData (false);
+    endRestedGestures();
+
+    if (programChanged.exchange (false))
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+//==============================================================================
+HostParam* PluginProcessor::bindHostParam (juce::ValueTree tree,
+    const juce::Identifier& property,
+    const ParameterRange* range,
+    const juce::String& name,
+    const juce::String& shortName,
+    int index)
+{
+    if (index < 0 || index >= static_cast<int> (hostParams.size()))
+        return nullptr;
+
+    auto* param = hostParams[static_cast<std::size_t> (index)];
+    const auto plainDefault = plainFromProperty (tree[property]);
+    param->bind (this, std::move (tree), property, range, name, shortName, index, plainDefault);
+    return param;
+}
+
+void PluginProcessor::notifyHostParameterChanged (int index, float normalisedValue)
+{
+    if (index < 0 || index >= static_cast<int> (hostParams.size()))
+        return;
+
+    auto* param = hostParams[static_cast<std::size_t> (index)];
+
+    if (! std::isfinite (normalisedValue))
+        normalisedValue = param->getDefaultValue();
+
+    normalisedValue = juce::jlimit (0.0f, 1.0f, normalisedValue);
+
+    // No gestures during start-up, preset-file loads and host state restores:
+    // the host hears the new values alone.
+    if (initialised.load() && ! loadingPreset.load() && ! restoringHostState.load())
+    {
+        {
+            const juce::ScopedLock lock (hostParamSync->gestureLock);
+
+            if (hostParamSync->gestureParams.insert (index).second)
+                param->beginChangeGesture();
+        }
+
+        lastHostChangeTime.store (timerTime.load());
+    }
+
+    // The value already lives in the slot; the host learns of it through the
+    // slot's listeners (the plug-in client among them).
+    param->sendValueChangedMessageToListeners (normalisedValue);
+}
+
+bool PluginProcessor::anyMouseButtonDown() noexcept
+{
+    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+}
+
+void PluginProcessor::endRestedGestures()
+{
+    // A held button keeps every gesture open, however long it is held.
+    if (anyMouseButtonDown())
+        return;
+
+    if (timerTime.load() - lastHostChangeTime.load() < gestureRestSeconds - gestureRestTolerance)
+        return;
+
+    endAllGestures();
+}
+
+void PluginProcessor::endAllGestures() noexcept
+{
+    const juce::ScopedLock lock (hostParamSync->gestureLock);
+
+    for (const auto index : hostParamSync->gestureParams)
+        if (index < static_cast<int> (hostParams.size()))
+            hostParams[static_cast<std::size_t> (index)]->endChangeGesture();
+
+    hostParamSync->gestureParams.clear();
+}
+
+//==============================================================================
+void PluginProcessor::queueHostParameterChange (HostParam& param) noexcept
+{
+    const juce::ScopedLock lock (hostParamSync->pendingLock);
+    hostParamSync->pendingParams.insert (&param);
+}
+
+void PluginProcessor::pushHostParameterChangesToPluginData (bool asynchronous)
+{
+    // Only the message thread writes the tree: a call from any other thread
+    // (the audio thread's offline push) is posted, whatever it asked for.
+    if (asynchronous || ! juce::MessageManager::existsAndIsCurrentThread())
+        hostParamSync->post();
+    else
+        writePendingHostChanges();
+}
+
+void PluginProcessor::writePendingHostChanges()
+{
+    auto& sync = *hostParamSync;
+
+    {
+        const juce::ScopedLock lock (sync.pendingLock);
+
+        if (! sync.pushList.empty() || sync.pendingParams.empty())
+            return;
+
+        sync.pushList.assign (sync.pendingParams.begin(), sync.pendingParams.end());
+        sync.pendingParams.clear();
+    }
+
+    for (auto* param : sync.pushList)
+    {
+        if (! param->tree.isValid())
+            continue;
+
+        // Without undo and with the slot's echo guard up: the host's own
+        // change goes back to no one, the widgets bound to it follow.
+        param->writingBack = true;
+        param->tree.setProperty (param->propertyId, static_cast<double> (param->getPlainValue()), nullptr);
+        param->writingBack = false;
+    }
+
+    const juce::ScopedLock lock (sync.pendingLock);
+    sync.pushList.clear();
+}
+} // namespace zelk

@@ -1,0 +1,199 @@
+// PluginProcessor: the state chunk, preset files and the start-up state.
+
+#include "framework/state/PluginProcessor.h"
+
+#include "framework/state/DataFolder.h"
+#include "framework/state/HostParam.h"
+#include "framework/state/StateChunk.h"
+#include "framework/state/StateIds.h"
+
+namespace zelk
+{
+namespace
+{
+/** Clears a flag when the scope ends, whatever path it leaves by. */
+class ScopedFlagReset
+{
+public:
+    explicit ScopedFlagReset (std::atomic<bool>& flagToReset) noexcept
+        : flag (flagToReset) {}
+    ~ScopedFlagReset() { flag.store (false); }
+    ScopedFlagReset (const ScopedFlagReset&) = delete;
+    ScopedFlagReset& operator= (const ScopedFlagReset&) = delete;
+
+private:
+    std::atomic<bool>& flag;
+};
+
+/** Writes the file through a temporary file beside it, so that no reader
+    ever sees half a preset; false, with nothing changed, when the folder
+    cannot be written. (File::replaceWithData asserts in that case.) */
+bool writeFileAtomically (const juce::File& file, const juce::MemoryBlock& data)
+{
+    juce::TemporaryFile temporary { file, juce::TemporaryFile::useHiddenFile };
+
+    {
+        juce::FileOutputStream out { temporary.getFile() };
+
+        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::int64 currentUndoTransactionTime (const juce::UndoManager& undoManager)
+{
+    return undoManager.getTimeOfUndoTransaction().toMilliseconds(); // 0 with no transaction
+}
+} // namespace
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto copy = state.createCopy();
+    removeTransientState (copy);
+    prepareStateForSave (copy);
+    setStateRootProperties (copy);
+    writeStateChunk (copy, stateAsXml, destination);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // Hosts drop gesture calls made while they restore a state; none may open.
+    const ScopedHostStateRestore restoring { *this };
+    loadState (readStateChunk (data, (std::size_t) sizeInBytes));
+}
+
+bool PluginProcessor::loadState (juce::ValueTree parsedState)
+{
+    if (! parsedState.isValid()
+        || parsedState.getType() != StateIds::plugindata
+        || ! checkStateMagic (parsedState)
+        || ! canLoadState (parsedState))
+        return false;
+
+    const bool presetLoad = loadingPreset.load();
+    auto* bypassParameter = getBypassParameter();
+    const bool hostBypass = bypassParameter != nullptr && bypassParameter->getValue() != 0.0f;
+
+    prepareStateForSave (parsedState);
+    removeTransientState (parsedState); // no editor events, global settings or visual data from outside
+    removeNonFiniteValues (parsedState);
+
+    auto base = defaultState.isValid() ? defaultState.createCopy() : juce::ValueTree (StateIds::plugindata);
+    mergeStateTree (base, parsedState, nullptr);
+
+    if (presetLoad && bypassParameter != nullptr)
+    {
+        // A preset never switches bypass, neither now nor when its load is
+        // undone or redone: the live tree catches up with the host first (no
+        // undo), and the laid-over state carries the same value, so the merge
+        // records no bypass change at all.
+        if (params.hasProperty (StateIds::bypass) && (bool) params[StateIds::bypass] != hostBypass)
+            params.setProperty (StateIds::bypass, hostBypass, nullptr);
+
+        base.getOrCreateChildWithName (StateIds::params, nullptr).setProperty (StateIds::bypass, hostBypass, nullptr);
+    }
+
+    aboutToLoadState (base);
+
+    if (presetLoad)
+        undoManager.beginNewTransaction(); // the load is an undo step of its own
+
+    mergeStateTree (state, base, &undoManager);
+    stateLoaded();
+
+    if (presetLoad)
+        params.setProperty (StateIds::presetundotimestamp, currentUndoTransactionTime (undoManager), nullptr);
+    else
+        undoManager.clearUndoHistory();
+
+    return true;
+}
+
+void PluginProcessor::prepareStateForSave (juce::ValueTree& stateToSave)
+{
+    if (auto saved = stateToSave.getChildWithName (StateIds::params); saved.isValid())
+        for (const auto* property : { &StateIds::wrappertype, &StateIds::samplerate, &StateIds::numinch, &StateIds::numoutch, &StateIds::editorsopen, &StateIds::timestamp })
+            saved.removeProperty (*property, nullptr);
+
+    if (stateAsXml)
+        convertNumericStrings (stateToSave);
+}
+
+//==============================================================================
+void PluginProcessor::loadPresetFile (const juce::File& file)
+{
+    if (loadingPreset.exchange (true))
+        return; // a load inside a load is ignored
+
+    const ScopedFlagReset endOfLoad { loadingPreset };
+
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxStateBytes)
+        return;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return;
+
+    if (! loadState (readStateChunk (bytes.getData(), bytes.getSize())))
+        return; // refused: the name stays with the state that is still loaded
+
+    params.setProperty (StateIds::progname, presetNameForFile (file, getPresetsFolder()), &undoManager);
+    undoManager.beginNewTransaction(); // later edits are not part of the load's step
+}
+
+//==============================================================================
+void PluginProcessor::initialiseState()
+{
+    // The state as the constructors built it: the built-in default state.
+    juce::MemoryBlock constructedChunk;
+    getStateInformation (constructedChunk);
+
+    defaultState = readStateChunk (constructedChunk.getData(), constructedChunk.getSize());
+
+    if (! defaultState.isValid())
+    {
+        defaultState = state.createCopy();
+        removeTransientState (defaultState);
+    }
+
+    prepareStateForSave (defaultState);
+
+    // The "Init" preset is written once per settings file: a user who deletes
+    // it does not get it back. The flag follows the write, so a data folder
+    // that cannot be written now is tried again by a later instance.
+    const auto initFile = getInitPresetFile();
+
+    if (initFile != juce::File() && ! initFile.exists() && ! (bool) globalParams[StateIds::initpresetcreated])
+        if (writeFileAtomically (initFile, constructedChunk))
+            globalParams.setProperty (StateIds::initpresetcreated, true, nullptr);
+
+    if (initFile != juce::File() && initFile.existsAsFile())
+        loadPresetFile (initFile);
+    else
+        setStateInformation (constructedChunk.getData(), (int) constructedChunk.getSize());
+
+    initialised = true;
+
+    undoManager.clearUndoHistory();
+    params.setProperty (StateIds::presetundotimestamp, currentUndoTransactionTime (undoManager), nullptr);
+
+    // The host's defaults are the values of the "Init" preset.
+    for (auto* hostParam : hostParams)
+        hostParam->setPlainDefault (hostParam->getPlainValue());
+
+    if (wrapperType == wrapperType_AAX)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+}
+} // namespace zelk

@@ -1,0 +1,744 @@
+#include "framework/state/StateChunk.h"
+
+#include "framework/state/StateIds.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace zelk
+{
+namespace
+{
+constexpr std::size_t xmlSignatureLength = 5; // "<?xml"
+constexpr int maxNumericTextLength = 63; // longer texts are never numbers
+constexpr const char* numericCharacters = "0123456789,. +-e";
+constexpr const char* base64AttributePrefix = "base64:"; // JUCE's form of a binary value in XML
+
+const juce::Identifier valranges { "valranges" };
+const juce::Identifier stringtables { "stringtables" };
+
+//==============================================================================
+// Names: node types and property names must survive a trip through XML. Both
+// readers accept the same plain ASCII names, so whatever one reads the XML
+// writer can write and the XML reader can read back.
+bool isNameStart (unsigned char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameCharacter (unsigned char c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isStateName (const char* text, std::size_t length) noexcept
+{
+    if (length == 0 || ! isNameStart ((unsigned char) text[0]))
+        return false;
+
+    for (std::size_t i = 1; i < length; ++i)
+        if (! isNameCharacter ((unsigned char) text[i]))
+            return false;
+
+    return true;
+}
+
+bool isStateName (const juce::String& name)
+{
+    const auto utf8 = name.toRawUTF8();
+    return isStateName (utf8, std::strlen (utf8));
+}
+
+//==============================================================================
+/** JUCE's binary tree stream, read with every count checked against the bytes
+    that are left and the nesting depth checked against maxStateDepth. JUCE's
+    own reader trusts the counts (a corrupt chunk can make it reserve gigabytes)
+    and recurses without a limit. */
+class BoundedTreeReader
+{
+public:
+    BoundedTreeReader (const unsigned char* dataToRead, std::size_t numBytes) noexcept
+        : data (dataToRead), size (numBytes)
+    {
+    }
+
+    /** The tree at the current position, or an invalid tree when anything in
+        it breaks the format or a bound. */
+    juce::ValueTree readTree (int level)
+    {
+        if (level > maxStateDepth)
+            return {};
+
+        juce::String type;
+        if (! readName (type))
+            return {};
+
+        juce::ValueTree tree { juce::Identifier (type) };
+
+        int numProperties = 0;
+        if (! readCount (numProperties))
+            return {};
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            juce::String name;
+            juce::var value;
+            bool keep = false;
+
+            if (! readName (name) || ! readValue (value, keep))
+                return {};
+
+            if (keep)
+                tree.setProperty (juce::Identifier (name), value, nullptr);
+        }
+
+        int numChildren = 0;
+        if (! readCount (numChildren))
+            return {};
+
+        for (int i = 0; i < numChildren; ++i)
+        {
+            auto child = readTree (level + 1);
+
+            if (! child.isValid())
+                return {};
+
+            tree.appendChild (child, nullptr);
+        }
+
+        return tree;
+    }
+
+private:
+    // JUCE's value markers (juce_Variant.cpp).
+    enum Marker : unsigned char
+    {
+        markerInt = 1,
+        markerBoolTrue = 2,
+        markerBoolFalse = 3,
+        markerDouble = 4,
+        markerString = 5,
+        markerInt64 = 6,
+        markerArray = 7,
+        markerBinary = 8
+    };
+
+    [[nodiscard]] std::size_t bytesLeft() const noexcept { return size - position; }
+
+    bool readCompressedInt (int& result) noexcept
+    {
+        if (bytesLeft() < 1)
+            return false;
+
+        const auto sizeByte = data[position++];
+        const auto numBytes = (std::size_t) (sizeByte & 0x7f);
+
+        if (numBytes > 4 || numBytes > bytesLeft())
+            return false;
+
+        juce::uint32 magnitude = 0;
+        for (std::size_t i = 0; i < numBytes; ++i)
+            magnitude |= (juce::uint32) data[position + i] << (8 * i);
+
+        position += numBytes;
+
+        if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+            return false;
+
+        result = (sizeByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
+        return true;
+    }
+
+    /** A count of items that each take at least one byte. */
+    bool readCount (int& count) noexcept
+    {
+        return readCompressedInt (count) && count >= 0 && (std::size_t) count <= bytesLeft();
+    }
+
+    /** A zero-terminated name. */
+    bool readName (juce::String& name)
+    {
+        const auto* start = reinterpret_cast<const char*> (data + position);
+        const auto* terminator = static_cast<const char*> (std::memchr (start, 0, bytesLeft()));
+
+        if (terminator == nullptr)
+            return false;
+
+        const auto length = (std::size_t) (terminator - start);
+
+        if (! isStateName (start, length))
+            return false;
+
+        name = juce::String (start, length);
+        position += length + 1;
+        return true;
+    }
+
+    template <typename IntType>
+    IntType readLittleEndian (std::size_t at) const noexcept
+    {
+        juce::uint64 bits = 0;
+        for (std::size_t i = 0; i < sizeof (IntType); ++i)
+            bits |= (juce::uint64) data[at + i] << (8 * i);
+        return (IntType) bits;
+    }
+
+    /** One value; keep is false for values a state does not hold (nothing, a
+        list, an unknown kind, a non-finite number), which are skipped. */
+    bool readValue (juce::var& value, bool& keep)
+    {
+        int numBytes = 0;
+        if (! readCompressedInt (numBytes) || numBytes < 0 || (std::size_t) numBytes > bytesLeft())
+            return false;
+
+        keep = false;
+
+        if (numBytes == 0)
+            return true;
+
+        const auto start = position;
+        const auto payload = start + 1;
+        const auto payloadSize = (std::size_t) numBytes - 1;
+        position = start + (std::size_t) numBytes; // the value's bytes are consumed whatever they hold
+
+        switch (data[start])
+        {
+            case markerInt:
+                if (payloadSize != sizeof (juce::int32))
+                    return false;
+                value = (int) readLittleEndian<juce::int32> (payload);
+                keep = true;
+                return true;
+
+            case markerInt64:
+                if (payloadSize != sizeof (juce::int64))
+                    return false;
+                value = readLittleEndian<juce::int64> (payload);
+                keep = true;
+                return true;
+
+            case markerBoolTrue:
+            case markerBoolFalse:
+                if (payloadSize != 0)
+                    return false;
+                value = data[start] == markerBoolTrue;
+                keep = true;
+                return true;
+
+            case markerDouble:
+            {
+                if (payloadSize != sizeof (double))
+                    return false;
+                const auto bits = readLittleEndian<juce::uint64> (payload);
+                double number = 0.0;
+                std::memcpy (&number, &bits, sizeof (number));
+                value = number;
+                keep = std::isfinite (number);
+                return true;
+            }
+
+            case markerString:
+            {
+                const auto* text = reinterpret_cast<const char*> (data + payload);
+                const auto* terminator = static_cast<const char*> (std::memchr (text, 0, payloadSize));
+                const auto length = terminator != nullptr ? (std::size_t) (terminator - text) : payloadSize;
+
+                if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+                    return false;
+
+                value = juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));
+                keep = true;
+                return true;
+            }
+
+            case markerBinary:
+                value = juce::MemoryBlock (data + payload, payloadSize);
+                keep = true;
+                return true;
+
+            case markerArray: // lists have no place in a state (nor in its XML form)
+            default:
+                return true;
+        }
+    }
+
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+//==============================================================================
+/** Checks XML text before JUCE's parser, which recurses once per nesting level
+    without a limit, expands entities of a document type declaration without a
+    limit, and asserts on names that are not XML names. Accepts the text that
+    the writer produces and refuses what could hurt: nesting deeper than
+    maxStateDepth, any "<!" other than comments and CDATA sections, names
+    outside the plain ASCII set, encodings other than UTF-8, and malformed
+    tags. */
+class XmlPreflight
+{
+public:
+    XmlPreflight (const char* textToCheck, std::size_t numBytes) noexcept
+        : text (textToCheck), size (numBytes)
+    {
+    }
+
+    bool isAcceptable()
+    {
+        const auto headerEnd = find (0, "?>");
+
+        if (headerEnd == notFound || ! hasUtfEncoding (headerEnd))
+            return false;
+
+        std::size_t i = headerEnd + 2;
+        int depth = 0;
+
+        while (i < size)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (i, "<!--"))
+                i = skipPast (i + 4, "-->");
+            else if (startsWith (i, "<![CDATA["))
+                i = skipPast (i + 9, "]]>");
+            else if (startsWith (i, "<?"))
+                i = skipPast (i + 2, "?>");
+            else if (startsWith (i, "<!"))
+                return false; // a document type declaration: never written, refused
+            else if (startsWith (i, "</"))
+            {
+                if (--depth < 0)
+                    return false;
+                i = skipPast (i + 2, ">");
+            }
+            else if (! readOpenTag (i, depth))
+                return false;
+
+            if (i == notFound)
+                return false;
+        }
+
+        return true;
+    }
+
+private:
+    static constexpr std::size_t notFound = std::numeric_limits<std::size_t>::max();
+
+    bool startsWith (std::size_t at, const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+        return at + length <= size && std::memcmp (text + at, prefix, length) == 0;
+    }
+
+    std::size_t find (std::size_t from, const char* what) const noexcept
+    {
+        const auto length = std::strlen (what);
+
+        for (auto i = from; i + length <= size; ++i)
+            if (std::memcmp (text + i, what, length) == 0)
+                return i;
+
+        return notFound;
+    }
+
+    std::size_t skipPast (std::size_t from, const char* what) const noexcept
+    {
+        const auto at = find (from, what);
+        return at == notFound ? notFound : at + std::strlen (what);
+    }
+
+    bool hasUtfEncoding (std::size_t headerEnd) const
+    {
+        // The declaration is plain ASCII as written; anything else is not ours.
+        for (std::size_t i = 0; i < headerEnd; ++i)
+            if ((unsigned char) text[i] >= 0x80 || text[i] == 0)
+                return false;
+
+        const auto encoding = juce::String (text, headerEnd)
+                                  .fromFirstOccurrenceOf ("encoding", false, true)
+                                  .fromFirstOccurrenceOf ("=", false, false)
+                                  .trim()
+                                  .unquoted()
+                                  .trim();
+        return encoding.isEmpty() || encoding.startsWithIgnoreCase ("utf-");
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    void skipSpace (std::size_t& i) const noexcept
+    {
+        while (i < size && isSpace (text[i]))
+            ++i;
+    }
+
+    bool readName (std::size_t& i) const noexcept
+    {
+        if (i >= size || ! isNameStart ((unsigned char) text[i]))
+            return false;
+
+        while (i < size && isNameCharacter ((unsigned char) text[i]))
+            ++i;
+
+        return true;
+    }
+
+    /** An element's start tag at i (on its '<'); moves i past it. */
+    bool readOpenTag (std::size_t& i, int& depth) const noexcept
+    {
+        ++i;
+        if (! readName (i))
+            return false;
+
+        for (;;)
+        {
+            skipSpace (i);
+
+            if (i >= size)
+                return false;
+
+            if (text[i] == '/' || text[i] == '>')
+            {
+                const bool isEmptyElement = text[i] == '/';
+
+                if (isEmptyElement && (i + 1 >= size || text[i + 1] != '>'))
+                    return false;
+
+                i += isEmptyElement ? 2 : 1;
+
+                if (depth + 1 > maxStateDepth)
+                    return false;
+
+                if (! isEmptyElement)
+                    ++depth;
+
+                return true;
+            }
+
+            if (! readName (i))
+                return false;
+
+            skipSpace (i);
+            if (i >= size || text[i] != '=')
+                return false;
+
+            ++i;
+            skipSpace (i);
+            if (i >= size || (text[i] != '"' && text[i] != '\''))
+                return false;
+
+            const char quote[] = { text[i], 0 };
+            i = skipPast (i + 1, quote);
+
+            if (i == notFound)
+                return false;
+        }
+    }
+
+    const char* text;
+    std::size_t size;
+};
+
+/** The tree of a parsed element; text elements have no place in a tree and are
+    skipped. */
+juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
+{
+    if (level > maxStateDepth || ! isStateName (element.getTagName()))
+        return {};
+
+    juce::ValueTree tree { juce::Identifier (element.getTagName()) };
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        const auto& value = element.getAttributeValue (i);
+
+        if (name.startsWith (base64AttributePrefix))
+        {
+            const auto binaryName = name.substring ((int) std::strlen (base64AttributePrefix));
+            juce::MemoryBlock block;
+
+            if (isStateName (binaryName) && block.fromBase64Encoding (value))
+            {
+                tree.setProperty (juce::Identifier (binaryName), std::move (block), nullptr);
+                continue;
+            }
+        }
+
+        if (isStateName (name))
+            tree.setProperty (juce::Identifier (name), value, nullptr);
+    }
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        auto childTree = treeFromXml (*child, level + 1);
+
+        if (! childTree.isValid())
+            return {};
+
+        tree.appendChild (childTree, nullptr);
+    }
+
+    return tree;
+}
+
+juce::ValueTree readXmlChunk (const void* data, std::size_t numBytes)
+{
+    if (! XmlPreflight (static_cast<const char*> (data), numBytes).isAcceptable())
+        return {};
+
+    const auto text = juce::String::createStringFromData (data, (int) numBytes);
+
+    if (auto xml = juce::XmlDocument::parse (text))
+        return treeFromXml (*xml, 1);
+
+    return {};
+}
+
+//==============================================================================
+bool looksNumeric (const juce::String& text)
+{
+    const auto length = text.length();
+    return length >= 1 && length <= maxNumericTextLength && text.containsOnly (numericCharacters);
+}
+
+/** The number a numeric-looking text stands for, or void when it is not finite. */
+juce::var numberFromText (const juce::String& text)
+{
+    if (! text.containsAnyOf (".,e"))
+    {
+        // Whole numbers beyond the int range keep their value (JUCE's int
+        // reading would wrap them): a 64-bit int while that holds them exactly.
+        constexpr int maxExactDigits = 18;
+
+        if (text.retainCharacters ("0123456789").length() <= maxExactDigits)
+        {
+            const auto wide = text.getLargeIntValue();
+
+            if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+                return (int) wide;
+
+            return wide;
+        }
+    }
+
+    const auto number = text.getDoubleValue();
+    return std::isfinite (number) ? juce::var (number) : juce::var();
+}
+
+template <typename Visitor>
+void visitNodes (juce::ValueTree tree, Visitor&& visitor)
+{
+    visitor (tree);
+
+    for (auto child : tree)
+        visitNodes (child, visitor);
+}
+
+bool isFreeText (const juce::Identifier& property) noexcept
+{
+    return property == StateIds::progname
+           || property == StateIds::presetdesc
+           || property == StateIds::guicolorscheme
+           || property == StateIds::lastexportfolder
+           || property == StateIds::filepath;
+}
+
+void convertNumericStringsOfNode (juce::ValueTree& node)
+{
+    for (int i = node.getNumProperties(); --i >= 0;)
+    {
+        const auto name = node.getPropertyName (i);
+        const auto& value = node[name];
+
+        if (! value.isString() || isFreeText (name))
+            continue;
+
+        const auto text = value.toString();
+
+        if (! looksNumeric (text))
+            continue;
+
+        const auto number = numberFromText (text);
+
+        if (number.isVoid())
+            node.removeProperty (name, nullptr);
+        else
+            node.setProperty (name, number, nullptr);
+    }
+}
+
+void removeNonFiniteValuesOfNode (juce::ValueTree& node)
+{
+    for (int i = node.getNumProperties(); --i >= 0;)
+    {
+        const auto name = node.getPropertyName (i);
+        const auto& value = node[name];
+
+        const bool nonFinite = value.isDouble()
+                                   ? ! std::isfinite ((double) value)
+                                   : value.isString() && ! isFreeText (name) && ! std::isfinite (value.toString().getDoubleValue());
+
+        if (nonFinite)
+            node.removeProperty (name, nullptr);
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree readStateChunk (const void* data, std::size_t numBytes) noexcept
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxStateBytes)
+        return {};
+
+    try
+    {
+        if (numBytes >= xmlSignatureLength && std::memcmp (data, "<?xml", xmlSignatureLength) == 0)
+            return readXmlChunk (data, numBytes);
+
+        return BoundedTreeReader (static_cast<const unsigned char*> (data), numBytes).readTree (1);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Bounded input cannot ask for more than a few times its size; this
+        // is only a host whose memory has run out, and the state is refused.
+    }
+    catch (const std::length_error&)
+    {
+    }
+
+    return {};
+}
+
+void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    juce::MemoryOutputStream out (destination, false);
+
+    if (! asXml)
+    {
+        state.writeToStream (out);
+        return;
+    }
+
+    if (auto xml = state.createXml())
+        xml->writeTo (out, juce::XmlElement::TextFormat());
+}
+
+void setStateRootProperties (juce::ValueTree& state)
+{
+    state.setProperty (StateIds::magic, stateMagic, nullptr);
+    state.setProperty (StateIds::version, stateFormatVersion, nullptr);
+    state.setProperty (StateIds::pluginversion, statePluginVersion, nullptr);
+}
+
+bool checkStateMagic (const juce::ValueTree& tree)
+{
+    return tree.hasProperty (StateIds::magic) && tree[StateIds::magic].toString() == stateMagic;
+}
+
+void removeTransientState (juce::ValueTree& state)
+{
+    for (const auto* type : { &valranges, &stringtables, &StateIds::guievents, &StateIds::globalparams, &StateIds::vd })
+        removeChildrenOfType (state, *type, nullptr);
+
+    removePropertyRecursively (state, StateIds::vd, nullptr);
+    removePropertyRecursively (state, StateIds::presetundotimestamp, nullptr);
+}
+
+void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    if (! destination.isValid() || ! source.isValid() || destination.getType() != source.getType())
+        return;
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        destination.setProperty (name, source[name], undoManager);
+    }
+
+    // The destination's children by type, in order, so that a source child is
+    // found as the same occurrence of its type without a scan per child.
+    std::map<juce::Identifier, std::vector<juce::ValueTree>> destinationChildren;
+    for (auto child : destination)
+        destinationChildren[child.getType()].push_back (child);
+
+    std::map<juce::Identifier, std::size_t> occurrences;
+
+    for (const auto& sourceChild : source)
+    {
+        const auto type = sourceChild.getType();
+        const auto occurrence = occurrences[type]++;
+        auto& candidates = destinationChildren[type];
+
+        if (occurrence >= candidates.size())
+        {
+            // Occurrences run in order, so the missing one is the next of its type.
+            juce::ValueTree added { type };
+            added.copyPropertiesFrom (sourceChild, nullptr);
+            destination.appendChild (added, undoManager);
+            candidates.push_back (added);
+        }
+
+        mergeStateTree (candidates[occurrence], sourceChild, undoManager);
+    }
+}
+
+void removeChildrenOfType (juce::ValueTree tree, const juce::Identifier& type, juce::UndoManager* undoManager)
+{
+    if (! tree.isValid())
+        return;
+
+    if (tree.getType() == type)
+    {
+        auto parent = tree.getParent();
+
+        if (parent.isValid())
+            parent.removeChild (tree, undoManager);
+
+        return;
+    }
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        removeChildrenOfType (tree.getChild (i), type, undoManager);
+}
+
+void removePropertyRecursively (juce::ValueTree tree, const juce::Identifier& property, juce::UndoManager* undoManager)
+{
+    if (! tree.isValid())
+        return;
+
+    tree.removeProperty (property, undoManager);
+
+    for (auto child : tree)
+        removePropertyRecursively (child, property, undoManager);
+}
+
+bool isFreeTextProperty (const juce::Identifier& property) noexcept
+{
+    return isFreeText (property);
+}
+
+void convertNumericStrings (juce::ValueTree tree)
+{
+    if (tree.isValid())
+        visitNodes (tree, convertNumericStringsOfNode);
+}
+
+void removeNonFiniteValues (juce::ValueTree tree)
+{
+    if (tree.isValid())
+        visitNodes (tree, removeNonFiniteValuesOfNode);
+}
+} // namespace zelk

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+
+namespace zelk
+{
+/** The state chunk that the host keeps with its project, and the bytes of a
+    preset file: one state tree as XML text or as JUCE's binary tree stream.
+    The functions here are pure tree and byte work with no processor behind
+    them; they run on any thread, on trees that thread owns. */
+
+/** Root property "magic": marks a state of this plug-in. */
+inline constexpr const char* stateMagic = JucePlugin_Name;
+/** Root property "version": the state format, the same in every state written. */
+inline constexpr const char* stateFormatVersion = "0.9.0";
+/** Root property "pluginversion": the plug-in that wrote the state (read by no one). */
+inline constexpr const char* statePluginVersion = JucePlugin_VersionString;
+
+/** Nesting depth of nodes (and of list values inside them) that a reader
+    accepts; deeper data is refused whole. Saved states are two levels deep. */
+inline constexpr int maxStateDepth = 32;
+/** The largest chunk or preset file that is read, in bytes. A state is a few
+    kilobytes; anything near this is not a state. */
+inline constexpr std::size_t maxStateBytes = 16u << 20;
+
+/** Reads a chunk: XML text when the data has at least 5 bytes and starts with
+    "<?xml", JUCE's binary tree stream otherwise. Every count and length in the
+    data is bounded by the bytes left and the nesting depth by maxStateDepth;
+    data that breaks a bound, does not parse, or carries names that XML could
+    not hold gives an invalid tree (nothing half-read). Property values that a
+    state cannot hold (lists, non-finite numbers) are left out, so the default
+    applies. Never throws. */
+[[nodiscard]] juce::ValueTree readStateChunk (const void* data, std::size_t numBytes) noexcept;
+
+/** Replaces the block's content with the tree as XML text (JUCE's default
+    text format: UTF-8 declaration, lines wrapped at 60 characters, CR LF line
+    ends) or as the binary stream. The tree is written as it is: strip and set
+    the root properties first. */
+void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBlock& destination);
+
+/** Sets "magic", "version" and "pluginversion" on the root, replacing earlier values. */
+void setStateRootProperties (juce::ValueTree& state);
+
+/** True when the tree carries "magic" and its text is this plug-in's. */
+[[nodiscard]] bool checkStateMagic (const juce::ValueTree& tree);
+
+/** Removes what never travels in a state, at every depth: the children
+    "valranges", "stringtables", "guievents", "globalparams" and "vd", and the
+    properties "vd" and "presetundotimestamp". Used on every state written and
+    every state read, so a chunk or preset can neither queue editor events nor
+    touch the global settings or the visual data. No undo. */
+void removeTransientState (juce::ValueTree& state);
+
+/** Lays the source over the destination: every source node is found in the
+    destination by its path of (type, occurrence among same-type siblings) from
+    the root, its properties are set there and missing nodes are appended, all
+    through the undo manager when one is given. Nothing is removed. Roots of
+    different types merge nothing. */
+void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source, juce::UndoManager* undoManager);
+
+/** Removes the tree from its parent when it has the type, otherwise looks at
+    its children from last to first. */
+void removeChildrenOfType (juce::ValueTree tree, const juce::Identifier& type, juce::UndoManager* undoManager);
+
+/** Removes the property from the tree and all its descendants. */
+void removePropertyRecursively (juce::ValueTree tree, const juce::Identifier& property, juce::UndoManager* undoManager);
+
+/** Restores the numbers that XML text turned into text: a property whose text
+    has 1 to 63 characters, all of "0123456789,. +-e", becomes a double when it
+    holds '.', ',' or 'e', an int otherwise. Free-text properties ("progname",
+    "presetdesc", "guicolorscheme", "lastexportfolder", "filepath") stay text,
+    so a preset named "007" keeps its name. A text whose number would not be
+    finite is removed, so the default applies. No undo. */
+void convertNumericStrings (juce::ValueTree tree);
+
+/** Removes every property whose value is a non-finite number, or (outside the
+    free-text properties) a text that reads as one ("inf", "nan"), so that the
+    default applies when the state is laid over the default state. No undo. */
+void removeNonFiniteValues (juce::ValueTree tree);
+
+/** True for the framework's free-text properties, which hold names and
+    descriptions rather than numbers. */
+[[nodiscard]] bool isFreeTextProperty (const juce::Identifier& property) noexcept;
+} // namespace zelk

@@ -1,0 +1,156 @@
+#include "platform/RegistryStore.h"
+
+#include "platform/UserFolders.h"
+
+#include <cstring>
+
+namespace zelk::platform
+{
+namespace
+{
+constexpr const char* storeFileName = "Registry.xml";
+constexpr const char* storeTag = "registry";
+constexpr const char* valueTag = "value";
+constexpr const char* pathAttribute = "path";
+constexpr const char* dataAttribute = "data";
+constexpr const char* currentUserRoot = "HKEY_CURRENT_USER\\";
+constexpr const char* currentUserShortRoot = "HKCU\\";
+constexpr juce::int64 maxStoreBytes = 1 << 20; // a hand-edited file of a few values; anything larger is not ours
+
+juce::CriticalSection& storeLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+/** The path in its stored form, or empty when it names no value of the current user. */
+juce::String normalisedValuePath (const juce::String& valuePath)
+{
+    auto path = valuePath.trim();
+
+    if (path.startsWithIgnoreCase (currentUserShortRoot))
+        path = currentUserRoot + path.substring ((int) std::strlen (currentUserShortRoot));
+
+    if (! path.startsWithIgnoreCase (currentUserRoot))
+        return {};
+
+    // A value needs a key and a name below the root.
+    const auto belowRoot = path.substring ((int) std::strlen (currentUserRoot));
+    if (! belowRoot.containsChar ('\\') || belowRoot.endsWithChar ('\\'))
+        return {};
+
+    return path;
+}
+
+std::unique_ptr<juce::XmlElement> readStore()
+{
+    const auto file = RegistryStore::getStoreFile();
+
+    if (! file.existsAsFile() || file.getSize() > maxStoreBytes)
+        return {};
+
+    // Parsed from text, so that the parser never opens other files on its own.
+    auto xml = juce::XmlDocument::parse (file.loadFileAsString());
+
+    if (xml == nullptr || ! xml->hasTagName (storeTag))
+        return {};
+
+    return xml;
+}
+
+juce::XmlElement* findValue (juce::XmlElement& store, const juce::String& path)
+{
+    for (auto* entry : store.getChildWithTagNameIterator (valueTag))
+        if (entry->getStringAttribute (pathAttribute).equalsIgnoreCase (path))
+            return entry;
+
+    return nullptr;
+}
+
+bool writeStore (const juce::XmlElement& store)
+{
+    const auto file = RegistryStore::getStoreFile();
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    return store.writeTo (file); // through a temporary file, so readers never see half a store
+}
+} // namespace
+
+juce::File RegistryStore::getStoreFile()
+{
+    return getRoamingAppDataFolder().getChildFile (JucePlugin_Manufacturer).getChildFile (storeFileName);
+}
+
+juce::String RegistryStore::getValue (const juce::String& valuePath, const juce::String& defaultValue)
+{
+    const auto path = normalisedValuePath (valuePath);
+    if (path.isEmpty())
+        return defaultValue;
+
+    const juce::ScopedLock sl (storeLock());
+
+    if (auto store = readStore())
+        if (auto* entry = findValue (*store, path))
+            return entry->getStringAttribute (dataAttribute);
+
+    return defaultValue;
+}
+
+bool RegistryStore::valueExists (const juce::String& valuePath)
+{
+    const auto path = normalisedValuePath (valuePath);
+    if (path.isEmpty())
+        return false;
+
+    const juce::ScopedLock sl (storeLock());
+    auto store = readStore();
+    return store != nullptr && findValue (*store, path) != nullptr;
+}
+
+bool RegistryStore::setValue (const juce::String& valuePath, const juce::String& value)
+{
+    const auto path = normalisedValuePath (valuePath);
+    if (path.isEmpty())
+        return false;
+
+    const juce::ScopedLock sl (storeLock());
+    auto store = readStore();
+
+    if (store == nullptr)
+        store = std::make_unique<juce::XmlElement> (storeTag);
+
+    auto* entry = findValue (*store, path);
+
+    if (entry == nullptr)
+    {
+        entry = store->createNewChildElement (valueTag);
+        entry->setAttribute (pathAttribute, path);
+    }
+
+    entry->setAttribute (dataAttribute, value);
+    return writeStore (*store);
+}
+
+bool RegistryStore::deleteValue (const juce::String& valuePath)
+{
+    const auto path = normalisedValuePath (valuePath);
+    if (path.isEmpty())
+        return false;
+
+    const juce::ScopedLock sl (storeLock());
+    auto store = readStore();
+
+    if (store == nullptr)
+        return false;
+
+    auto* entry = findValue (*store, path);
+
+    if (entry == nullptr)
+        return false;
+
+    store->removeChildElement (entry, true);
+    return writeStore (*store);
+}
+} // namespace zelk::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zelk::platform
+{
+/** The current user's registry values, for the few string values that the
+    plug-ins read (such as "DataPath", which moves the data folder).
+
+    Values are addressed as on Windows, by their full path:
+    "HKEY_CURRENT_USER\Software\<maker>\<product>\<value name>" ("HKCU\" is
+    accepted for the root; key paths compare without regard to case). Only the
+    current user's hive exists; paths under any other root name no value.
+
+    On this system the hive is one small XML file in the user's application-
+    data folder, "Registry.xml" in the maker's folder beside the data folders,
+    which users and tests edit; a missing, oversized or unreadable file holds no
+    values. Every call reads or rewrites the file, so changes made by another
+    process are seen at once. Any thread; writes within the process are
+    serialised. */
+class RegistryStore
+{
+public:
+    /** The string value, or defaultValue when it does not exist. */
+    [[nodiscard]] static juce::String getValue (const juce::String& valuePath, const juce::String& defaultValue = {});
+
+    [[nodiscard]] static bool valueExists (const juce::String& valuePath);
+
+    /** Creates or replaces the value; false when the store cannot be written. */
+    static bool setValue (const juce::String& valuePath, const juce::String& value);
+
+    /** Removes the value; false when it did not exist or the store cannot be written. */
+    static bool deleteValue (const juce::String& valuePath);
+
+    /** Where the store lives (the file need not exist). */
+    [[nodiscard]] static juce::File getStoreFile();
+
+    RegistryStore() = delete;
+};
+} // namespace zelk::platform

@@ -1,0 +1,9 @@
+#include "platform/UserFolders.h"
+
+namespace zelk::platform
+{
+juce::File getRoamingAppDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+} // namespace zelk::platform

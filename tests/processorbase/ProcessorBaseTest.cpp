@@ -1,0 +1,222 @@
+// The processor base itself: the state tree's layout, program names, the
+// timer's interval from "guirate", the reference pitch from "tuning", and a
+// tick that arrives before start-up is done.
+
+#include "BaseTestProcessor.h"
+
+#include "framework/state/ReferencePitch.h"
+
+#include <cmath>
+#include <thread>
+
+using namespace basetest;
+namespace ids = zelk::StateIds;
+
+TEST_F (ProcessorBaseTest, StateTreeHasItsChildrenAndTheGlobalDefaults)
+{
+    BaseTestProcessor proc;
+
+    ASSERT_TRUE (proc.state.hasType (ids::plugindata));
+    ASSERT_EQ (proc.state.getNumChildren(), 3);
+    EXPECT_TRUE (proc.state.getChild (0).hasType (ids::guievents));
+    EXPECT_TRUE (proc.state.getChild (1).hasType (ids::params));
+    EXPECT_TRUE (proc.state.getChild (2).hasType (ids::globalparams));
+    EXPECT_EQ (proc.state.getChild (1), proc.params);
+
+    EXPECT_EQ ((int) proc.params[ids::wrappertype], (int) juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_TRUE (proc.params.hasProperty (ids::presetdesc));
+
+    EXPECT_TRUE ((bool) proc.globalParams[ids::tooltips]);
+    EXPECT_FALSE ((bool) proc.globalParams[ids::cycleallpresets]);
+    EXPECT_EQ ((double) proc.globalParams[ids::guiscale], 120.0);
+    EXPECT_EQ ((double) proc.globalParams[ids::tuning], 440.0);
+    EXPECT_EQ (proc.globalParams[ids::guicolorscheme].toString(), "bright");
+    EXPECT_EQ ((double) proc.globalParams[ids::guirate], 30.0);
+
+    EXPECT_EQ (proc.getName(), "Kestra");
+    EXPECT_EQ (proc.getNumPrograms(), 1);
+    EXPECT_FALSE (proc.acceptsMidi());
+    EXPECT_FALSE (proc.producesMidi());
+    EXPECT_TRUE (proc.isTimerRunning()) << "the timer runs without an editor";
+    EXPECT_FALSE (proc.isEditorOpen());
+    proc.params.setProperty (ids::editorsopen, 1, nullptr);
+    EXPECT_TRUE (proc.isEditorOpen());
+}
+
+TEST_F (ProcessorBaseTest, AudioUnitWrapperShowsNoPrograms)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AudioUnit);
+    BaseTestProcessor proc;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    EXPECT_EQ (proc.getNumPrograms(), 0);
+    EXPECT_EQ ((int) proc.params[ids::wrappertype], 3);
+}
+
+TEST_F (ProcessorBaseTest, ProgramNamesShowBarsAndStoreBackslashes)
+{
+    BaseTestProcessor proc;
+
+    struct Case
+    {
+        const char* stored;
+        const char* shown;
+    };
+
+    for (const auto& c : { Case { "Vocals\\Soft", "Vocals|Soft" }, Case { "A\\B\\C", "A|B|C" }, Case { "Plain", "Plain" }, Case { "", "" } })
+    {
+        proc.params.setProperty (ids::progname, c.stored, nullptr);
+        EXPECT_EQ (proc.getProgramName (0), c.shown);
+        EXPECT_EQ (proc.getProgramName (7), c.shown) << "the index is ignored";
+
+        proc.params.setProperty (ids::progname, "other", nullptr);
+        proc.changeProgramName (3, c.shown);
+        EXPECT_EQ (proc.params[ids::progname].toString(), c.stored);
+    }
+
+    EXPECT_FALSE (proc.undoManager.canUndo());
+}
+
+TEST_F (ProcessorBaseTest, GuiRateSetsTheTimerInterval)
+{
+    BaseTestProcessor proc;
+
+    struct Case
+    {
+        juce::var guirate;
+        int intervalMs;
+    };
+
+    const Case cases[] = {
+        { 30.0, 33 },
+        { 60, 16 },
+        { 250.0, 4 },
+        { 1000.0, 4 }, // clamped to 250 Hz
+        { "inf", 4 },
+        { 1.0, 1000 },
+        { 0.0, 1000 }, // clamped to 1 Hz
+        { -5.0, 1000 },
+        { "fast", 1000 }, // text without a number reads as 0
+        { "nan", 1000 }, // a plain clamp would let NaN through
+        { "-inf", 1000 },
+        { "7.5", 133 },
+    };
+
+    for (const auto& c : cases)
+    {
+        proc.globalParams.setProperty (ids::guirate, c.guirate, nullptr);
+        EXPECT_EQ (proc.getTimerInterval(), c.intervalMs) << c.guirate.toString();
+    }
+
+    proc.globalParams.removeProperty (ids::guirate, nullptr);
+    EXPECT_EQ (proc.getTimerInterval(), 1000);
+
+    // The clock of the gesture time-out advances by the nominal interval.
+    proc.globalParams.setProperty (ids::guirate, 20.0, nullptr);
+    HostRecorder host;
+    proc.addListener (&host);
+    proc.params.setProperty (level, -1.0, nullptr);
+    proc.tick (2); // these ticks see rests of 0 and 0.05 s
+    EXPECT_EQ (host.count (HostRecorder::Event::end), 0);
+    proc.tick(); // exactly 0.1 s
+    EXPECT_EQ (host.count (HostRecorder::Event::end), 1);
+    proc.removeListener (&host);
+}
+
+TEST_F (ProcessorBaseTest, TuningSetsTheReferencePitch)
+{
+    BaseTestProcessor proc;
+
+    struct Case
+    {
+        juce::var tuning;
+        double a4;
+    };
+
+    const Case cases[] = {
+        { 440.0, 440.0 },
+        { 442.0, 442.0 },
+        { 600.0, 500.0 },
+        { 100.0, 400.0 },
+        { "415", 415.0 },
+        { "pitch", 400.0 }, // reads as 0
+        { "nan", 400.0 },
+        { "inf", 500.0 },
+        { "-inf", 400.0 },
+        { 432.1, (double) 432.1f }, // carried as a 32-bit float
+    };
+
+    for (const auto& c : cases)
+    {
+        proc.globalParams.setProperty (ids::tuning, c.tuning, nullptr);
+        EXPECT_EQ (zelk::referencePitchA4.load(), c.a4) << c.tuning.toString();
+        EXPECT_DOUBLE_EQ (zelk::referencePitchLog2.load(), std::log2 (c.a4));
+    }
+
+    proc.globalParams.setProperty (ids::tuning, 440.0, nullptr);
+}
+
+TEST_F (ProcessorBaseTest, ATickBeforeStartUpDoesNothing)
+{
+    HostRecorder host;
+    BaseTestProcessor unfinished { false };
+    unfinished.addListener (&host);
+
+    EXPECT_EQ (unfinished.ticksBeforeStartUp, 0);
+    EXPECT_FALSE (unfinished.isInitialised());
+
+    unfinished.slot (levelIndex).setValue (0.5f);
+    unfinished.changeProgramName (0, "x");
+    unfinished.tick (10);
+    EXPECT_EQ (unfinished.onTimerCalls, 0);
+    EXPECT_EQ ((double) unfinished.params[level], 0.0);
+    EXPECT_TRUE (host.events.empty());
+
+    // Tree changes before start-up reach the host without gestures.
+    unfinished.params.setProperty (level, -6.0, nullptr);
+    EXPECT_EQ (host.count (HostRecorder::Event::value), 1);
+    EXPECT_EQ (host.count (HostRecorder::Event::begin), 0);
+    unfinished.removeListener (&host);
+
+    BaseTestProcessor finished;
+    EXPECT_EQ (finished.ticksBeforeStartUp, 0);
+    finished.tick();
+    EXPECT_EQ (finished.onTimerCalls, 1);
+}
+
+TEST_F (ProcessorBaseTest, BuiltAndDestroyedOnAHostThread)
+{
+    // The host's thread takes the message-manager lock, which the message
+    // thread grants between the messages it delivers (timer ticks among them).
+    const auto whileDelivering = [] (auto&& work)
+    {
+        std::atomic<bool> done { false };
+        std::thread hostThread ([&]
+            {
+            work();
+            done = true; });
+
+        while (! done)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::yield();
+
+        hostThread.join();
+    };
+
+    std::unique_ptr<BaseTestProcessor> first, second;
+    whileDelivering ([&]
+        { first = std::make_unique<BaseTestProcessor>(); });
+    whileDelivering ([&]
+        { second = std::make_unique<BaseTestProcessor>(); });
+    ASSERT_TRUE (first->isInitialised());
+
+    first->globalParams.setProperty (ids::guiscale, 90.0, nullptr);
+    runMessageLoop();
+    EXPECT_EQ ((double) second->globalParams[ids::guiscale], 90.0);
+
+    whileDelivering ([&]
+        { first.reset(); });
+    whileDelivering ([&]
+        { second.reset(); });
+    EXPECT_EQ (zelk::getSettingsFile()->getDoubleValue ("guiscale"), 90.0);
+}

@@ -1,0 +1,174 @@
+// The data folder, its subfolders, the preset names and the per-user registry
+// store, in the private HOME that the test main sets up.
+
+#include "framework/state/DataFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+using zelk::platform::RegistryStore;
+
+namespace
+{
+const juce::String dataPathValue = "HKEY_CURRENT_USER\\Software\\Varnholt\\Kestra\\DataPath";
+
+/** Starts and ends every test with no maker folder (so no data folder and no
+    registry store) in the private application-data folder. */
+class DataFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        makerFolder().deleteRecursively();
+        otherFolder().deleteRecursively();
+    }
+
+    static juce::File makerFolder() { return zelk::platform::getRoamingAppDataFolder().getChildFile ("Varnholt"); }
+    static juce::File defaultDataFolder() { return makerFolder().getChildFile ("Kestra"); }
+    static juce::File otherFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere"); }
+};
+} // namespace
+
+TEST_F (DataFolderTest, DefaultFolderLiesInTheApplicationDataFolderAndIsCreated)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_TRUE (zelk::platform::getRoamingAppDataFolder().isAChildOf (home)); // never the real user's
+
+    const auto folder = zelk::getDataFolder();
+    EXPECT_EQ (folder, defaultDataFolder());
+    EXPECT_TRUE (folder.isDirectory());
+
+    const auto presets = zelk::getPresetsFolder();
+    EXPECT_EQ (presets, folder.getChildFile ("Presets"));
+    EXPECT_TRUE (presets.isDirectory());
+    EXPECT_EQ (zelk::getDataSubfolder ("ColorSchemes"), folder.getChildFile ("ColorSchemes"));
+    EXPECT_EQ (zelk::getInitPresetFile(), presets.getChildFile ("Init.ksrapreset"));
+    EXPECT_FALSE (zelk::getInitPresetFile().exists());
+}
+
+TEST_F (DataFolderTest, DataPathMovesTheFolderOnlyWhenItNamesAnExistingFolder)
+{
+    ASSERT_TRUE (otherFolder().createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::String value;
+        juce::File expected;
+    };
+
+    const Case cases[] {
+        { "existing folder", otherFolder().getFullPathName(), otherFolder() },
+        { "missing folder", otherFolder().getChildFile ("missing").getFullPathName(), defaultDataFolder() },
+        { "a file", RegistryStore::getStoreFile().getFullPathName(), defaultDataFolder() },
+        { "relative path", "elsewhere", defaultDataFolder() },
+        { "empty", "", defaultDataFolder() },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (RegistryStore::setValue (dataPathValue, c.value)) << c.what;
+        EXPECT_EQ (zelk::getDataFolder(), c.expected) << c.what;
+        EXPECT_EQ (zelk::getPresetsFolder(), c.expected.getChildFile ("Presets")) << c.what;
+    }
+
+    EXPECT_FALSE (otherFolder().getChildFile ("missing").exists()); // a missing override is never created
+}
+
+TEST_F (DataFolderTest, FoldersThatCannotBeCreatedAreInvalid)
+{
+    // A file where the maker's folder should be: nothing below it can be created.
+    ASSERT_TRUE (makerFolder().getParentDirectory().createDirectory());
+    ASSERT_TRUE (makerFolder().replaceWithText ("not a folder"));
+
+    EXPECT_EQ (zelk::getDataFolder(), juce::File());
+    EXPECT_EQ (zelk::getPresetsFolder(), juce::File());
+    EXPECT_EQ (zelk::getDataSubfolder ("ColorSchemes"), juce::File());
+    EXPECT_EQ (zelk::getInitPresetFile(), juce::File());
+
+    ASSERT_TRUE (makerFolder().deleteFile());
+    ASSERT_TRUE (defaultDataFolder().createDirectory());
+    ASSERT_TRUE (defaultDataFolder().getChildFile ("Presets").replaceWithText ("not a folder"));
+    EXPECT_EQ (zelk::getDataFolder(), defaultDataFolder());
+    EXPECT_EQ (zelk::getPresetsFolder(), juce::File());
+    EXPECT_EQ (zelk::getDataSubfolder (""), juce::File());
+}
+
+TEST_F (DataFolderTest, PresetNamesUseBackslashesBelowThePresetsFolder)
+{
+    const auto presets = zelk::getPresetsFolder();
+    ASSERT_NE (presets, juce::File());
+
+    struct Case
+    {
+        juce::File file;
+        juce::String name;
+    };
+
+    const Case cases[] {
+        { presets.getChildFile ("Vocals/Soft.ksrapreset"), "Vocals\\Soft" },
+        { presets.getChildFile ("A/B/Deep.one.ksrapreset"), "A\\B\\Deep.one" },
+        { presets.getChildFile ("Init.ksrapreset"), "Init" },
+        { otherFolder().getChildFile ("Vocals/Outside.ksrapreset"), "Outside" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (zelk::presetNameForFile (c.file, presets), c.name) << c.file.getFullPathName();
+
+    EXPECT_EQ (zelk::presetFileForName ("Vocals\\Soft", presets), presets.getChildFile ("Vocals").getChildFile ("Soft.ksrapreset"));
+    EXPECT_EQ (zelk::presetFileForName ("Vocals/Soft", presets), presets.getChildFile ("Vocals").getChildFile ("Soft.ksrapreset"));
+    EXPECT_EQ (zelk::presetFileForName ("..\\..\\escape", presets), juce::File());
+    EXPECT_EQ (zelk::presetFileForName ("", presets), juce::File());
+    EXPECT_EQ (zelk::presetFileForName ("Soft", juce::File()), juce::File());
+
+    EXPECT_EQ (zelk::presetBaseName ("Vocals\\Soft"), "Soft");
+    EXPECT_EQ (zelk::presetBaseName ("Vocals/Sub\\Soft"), "Soft");
+    EXPECT_EQ (zelk::presetBaseName ("Init"), "Init");
+}
+
+TEST_F (DataFolderTest, RegistryStoreKeepsValuesOfTheCurrentUser)
+{
+    EXPECT_FALSE (RegistryStore::valueExists (dataPathValue));
+    EXPECT_EQ (RegistryStore::getValue (dataPathValue, "fallback"), "fallback");
+
+    ASSERT_TRUE (RegistryStore::setValue (dataPathValue, "/some/where"));
+    ASSERT_TRUE (RegistryStore::setValue ("HKCU\\Software\\Varnholt\\Other\\Name", "two"));
+    EXPECT_TRUE (RegistryStore::getStoreFile().existsAsFile());
+
+    EXPECT_EQ (RegistryStore::getValue (dataPathValue), "/some/where");
+    EXPECT_EQ (RegistryStore::getValue ("hkey_current_user\\software\\varnholt\\kestra\\datapath"), "/some/where");
+    EXPECT_EQ (RegistryStore::getValue ("HKCU\\Software\\Varnholt\\Kestra\\DataPath"), "/some/where");
+    EXPECT_EQ (RegistryStore::getValue ("HKEY_CURRENT_USER\\Software\\Varnholt\\Other\\Name"), "two");
+
+    ASSERT_TRUE (RegistryStore::setValue (dataPathValue, "/replaced"));
+    EXPECT_EQ (RegistryStore::getValue (dataPathValue), "/replaced");
+
+    // Only the current user's hive exists.
+    EXPECT_FALSE (RegistryStore::setValue ("HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Kestra\\DataPath", "/x"));
+    EXPECT_FALSE (RegistryStore::valueExists ("HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Kestra\\DataPath"));
+    EXPECT_FALSE (RegistryStore::setValue ("HKEY_CURRENT_USER\\NoKey", "/x"));
+
+    EXPECT_TRUE (RegistryStore::deleteValue (dataPathValue));
+    EXPECT_FALSE (RegistryStore::deleteValue (dataPathValue));
+    EXPECT_FALSE (RegistryStore::valueExists (dataPathValue));
+    EXPECT_EQ (RegistryStore::getValue ("HKCU\\Software\\Varnholt\\Other\\Name"), "two");
+}
+
+TEST_F (DataFolderTest, UnreadableRegistryStoreHoldsNoValues)
+{
+    for (const juce::String content : { "<?xml version=\"1.0\"?><registry><value path=", "random \x01\x02 bytes", "<?xml version=\"1.0\"?><other/>" })
+    {
+        ASSERT_TRUE (RegistryStore::getStoreFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (RegistryStore::getStoreFile().replaceWithText (content));
+        EXPECT_FALSE (RegistryStore::valueExists (dataPathValue));
+        EXPECT_EQ (zelk::getDataFolder(), defaultDataFolder());
+
+        // Writing starts a fresh store rather than failing.
+        ASSERT_TRUE (RegistryStore::setValue (dataPathValue, "/x"));
+        EXPECT_EQ (RegistryStore::getValue (dataPathValue), "/x");
+    }
+}

@@ -1,0 +1,421 @@
+// The state chunk's readers, writer and tree functions on their own, without
+// a processor: crafted chunks and trees in, trees and bytes out.
+
+#include "framework/state/StateChunk.h"
+#include "framework/state/StateIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace zelk;
+
+namespace
+{
+const juce::Identifier gain { "gain" };
+const juce::Identifier extra { "extra" };
+
+juce::ValueTree read (const std::string& bytes)
+{
+    return readStateChunk (bytes.data(), bytes.size());
+}
+
+juce::ValueTree read (const juce::MemoryBlock& block)
+{
+    return readStateChunk (block.getData(), block.getSize());
+}
+
+std::string xmlChunk (const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + body;
+}
+
+/** A binary stream written byte by byte in JUCE's tree format. */
+struct BinaryWriter
+{
+    juce::MemoryOutputStream out;
+
+    BinaryWriter& name (const char* text)
+    {
+        out.write (text, std::strlen (text) + 1);
+        return *this;
+    }
+    BinaryWriter& count (int n)
+    {
+        out.writeCompressedInt (n);
+        return *this;
+    }
+    BinaryWriter& raw (std::initializer_list<int> bytes)
+    {
+        for (auto b : bytes)
+            out.writeByte ((char) b);
+        return *this;
+    }
+    BinaryWriter& value (const juce::var& v)
+    {
+        v.writeToStream (out);
+        return *this;
+    }
+    juce::MemoryBlock block() const { return out.getMemoryBlock(); }
+};
+
+juce::ValueTree makeState()
+{
+    juce::ValueTree state { StateIds::plugindata };
+    juce::ValueTree params { StateIds::params };
+    params.setProperty (gain, -6.5, nullptr);
+    params.setProperty (StateIds::bypass, true, nullptr);
+    params.setProperty (StateIds::progname, "Vocals\\Soft", nullptr);
+    state.appendChild (params, nullptr);
+    setStateRootProperties (state);
+    return state;
+}
+} // namespace
+
+//==============================================================================
+TEST (StateChunkWriter, XmlHasTheDeclarationCrLfLinesAndTheRootProperties)
+{
+    juce::MemoryBlock chunk;
+    writeStateChunk (makeState(), true, chunk);
+
+    EXPECT_EQ (chunk.toString(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<plugindata magic=\"Kestra\" version=\"0.9.0\" pluginversion=\"1.1.3\">\r\n"
+        "  <params gain=\"-6.5\" bypass=\"1\" progname=\"Vocals\\Soft\"/>\r\n"
+        "</plugindata>\r\n");
+}
+
+TEST (StateChunkWriter, BothEncodingsReadBackToTheSameTree)
+{
+    const auto state = makeState();
+    state.getChild (0).setProperty (extra, juce::MemoryBlock ("\x01\x02\x00\x03", 4), nullptr);
+    state.getChild (0).setProperty ("big", (juce::int64) 1 << 40, nullptr);
+
+    juce::MemoryBlock binary;
+    writeStateChunk (state, false, binary);
+    const auto fromBinary = read (binary);
+    ASSERT_TRUE (fromBinary.isValid());
+    EXPECT_TRUE (fromBinary.isEquivalentTo (state));
+
+    juce::MemoryBlock xml;
+    writeStateChunk (state, true, xml);
+    auto fromXml = read (xml);
+    ASSERT_TRUE (fromXml.isValid());
+    convertNumericStrings (fromXml);
+    const auto params = fromXml.getChildWithName (StateIds::params);
+    EXPECT_EQ ((double) params[gain], -6.5);
+    EXPECT_EQ ((int) params[StateIds::bypass], 1);
+    EXPECT_EQ (params[StateIds::progname].toString(), "Vocals\\Soft");
+    EXPECT_EQ ((juce::int64) params["big"], (juce::int64) 1 << 40);
+    ASSERT_NE (params[extra].getBinaryData(), nullptr);
+    EXPECT_EQ (*params[extra].getBinaryData(), juce::MemoryBlock ("\x01\x02\x00\x03", 4));
+}
+
+TEST (StateChunkReader, LeavesOutValuesAStateCannotHold)
+{
+    juce::ValueTree state { StateIds::plugindata };
+    juce::Array<juce::var> list { 1, 2 };
+    state.setProperty ("list", list, nullptr);
+    state.setProperty ("nan", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    state.setProperty ("inf", -std::numeric_limits<double>::infinity(), nullptr);
+    state.setProperty (gain, 2.0, nullptr);
+
+    juce::MemoryBlock chunk;
+    writeStateChunk (state, false, chunk);
+    const auto loaded = read (chunk);
+
+    ASSERT_TRUE (loaded.isValid());
+    EXPECT_EQ (loaded.getNumProperties(), 1);
+    EXPECT_EQ ((double) loaded[gain], 2.0);
+}
+
+//==============================================================================
+// Every one of these must give an invalid tree: nothing half-read, no
+// assertion inside JUCE, no exception, no huge allocation, no deep recursion.
+struct CorruptChunk
+{
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<CorruptChunk> corruptChunks()
+{
+    std::vector<CorruptChunk> cases;
+    const auto add = [&] (const char* what, const std::string& bytes)
+    { cases.push_back ({ what, bytes }); };
+    const auto fromBlock = [] (const juce::MemoryBlock& b)
+    { return std::string (static_cast<const char*> (b.getData()), b.getSize()); };
+
+    add ("empty", "");
+    add ("four bytes", "<?xm");
+    add ("a lone xml signature", "<?xml");
+
+    juce::Random random (4711);
+    for (int i = 0; i < 8; ++i)
+    {
+        std::string bytes;
+        for (int n = 0; n < 64 + 97 * i; ++n)
+            bytes += (char) random.nextInt (256);
+        add ("random bytes", bytes);
+    }
+
+    juce::MemoryBlock full;
+    writeStateChunk (makeState(), true, full);
+    const auto text = fromBlock (full);
+    for (auto cut : { 20, 60, 90, 120 })
+        add ("truncated xml", text.substr (0, (size_t) cut));
+
+    juce::MemoryBlock binary;
+    writeStateChunk (makeState(), false, binary);
+    const auto binaryText = fromBlock (binary);
+    for (size_t cut = 1; cut < binaryText.size(); cut += 7)
+        add ("truncated binary", binaryText.substr (0, cut));
+
+    add ("huge property count", fromBlock (BinaryWriter().name ("plugindata").raw ({ 4, 0xff, 0xff, 0xff, 0x7f }).block()));
+    add ("huge child count", fromBlock (BinaryWriter().name ("plugindata").count (0).raw ({ 4, 0xff, 0xff, 0xff, 0x7f }).block()));
+    add ("negative child count", fromBlock (BinaryWriter().name ("plugindata").count (0).count (-3).block()));
+    add ("oversized count field", fromBlock (BinaryWriter().name ("plugindata").raw ({ 7, 1, 2, 3, 4, 5, 6, 7 }).block()));
+    add ("huge binary value", fromBlock (BinaryWriter().name ("plugindata").count (1).name ("blob").raw ({ 4, 0xff, 0xff, 0xff, 0x7f, 8 }).block()));
+    add ("huge string value", fromBlock (BinaryWriter().name ("plugindata").count (1).name ("text").raw ({ 4, 0x00, 0x00, 0x00, 0x40, 5, 'a', 0 }).block()));
+    add ("int with a wrong length", fromBlock (BinaryWriter().name ("plugindata").count (1).name ("n").raw ({ 1, 3, 1, 2 }).count (0).block()));
+    add ("name that xml cannot hold", fromBlock (BinaryWriter().name ("plugindata").count (1).name ("two words").value (1).count (0).block()));
+    add ("invalid utf-8 text", fromBlock (BinaryWriter().name ("plugindata").count (1).name ("t").raw ({ 3, 5, 0xc3, 0x28 }).count (0).block()));
+
+    BinaryWriter deepBinary;
+    for (int i = 0; i < 100000; ++i)
+        deepBinary.name ("n").count (0).count (1);
+    add ("deep binary nesting", fromBlock (deepBinary.block()));
+
+    std::string deepXml = xmlChunk ("<plugindata magic=\"Kestra\">");
+    for (int i = 0; i < 200000; ++i)
+        deepXml += "<n>";
+    add ("deep xml nesting", deepXml);
+
+    std::string deepButClosed = xmlChunk ("<plugindata>");
+    for (int i = 0; i < maxStateDepth; ++i)
+        deepButClosed += "<n>";
+    for (int i = 0; i < maxStateDepth; ++i)
+        deepButClosed += "</n>";
+    add ("one level too deep", deepButClosed + "</plugindata>");
+
+    std::string hiddenNesting = xmlChunk ("<plugindata>");
+    for (int i = 0; i < 100000; ++i)
+        hiddenNesting += "<n a=\"</n>\">";
+    add ("nesting hidden in attribute values", hiddenNesting);
+    add ("document type with entities",
+        "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><plugindata magic=\"&a;\"/>");
+    add ("foreign encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plugindata/>");
+    add ("attribute name starting with a digit", xmlChunk ("<plugindata 1x=\"2\"/>"));
+    add ("tag name with a gap", xmlChunk ("< plugindata/>"));
+    add ("unmatched close tag", xmlChunk ("<plugindata/></plugindata></x>"));
+    add ("unterminated comment", xmlChunk ("<plugindata><!-- </plugindata>"));
+    return cases;
+}
+
+TEST (StateChunkReader, RefusesCorruptInputWhole)
+{
+    for (const auto& c : corruptChunks())
+        EXPECT_FALSE (read (c.bytes).isValid()) << c.what << " (" << c.bytes.size() << " bytes)";
+}
+
+TEST (StateChunkReader, AcceptsWhatTheWriterWritesAtTheDepthLimit)
+{
+    juce::ValueTree state { StateIds::plugindata };
+    auto node = state;
+    for (int level = 2; level <= maxStateDepth; ++level)
+    {
+        juce::ValueTree child { "n" };
+        node.appendChild (child, nullptr);
+        node = child;
+    }
+
+    for (const bool asXml : { true, false })
+    {
+        juce::MemoryBlock chunk;
+        writeStateChunk (state, asXml, chunk);
+        const auto loaded = read (chunk);
+        EXPECT_TRUE (loaded.isEquivalentTo (state)) << (asXml ? "xml" : "binary");
+    }
+}
+
+TEST (StateChunkReader, XmlTextCommentsAndBinaryAttributes)
+{
+    const auto blob = juce::MemoryBlock ("\x01\x02\x03", 3).toBase64Encoding().toStdString();
+    const auto loaded = read (xmlChunk ("<!-- saved by hand -->\r\n<plugindata magic=\"Kestra\">"
+                                        "some text<params gain=\"3\" base64:blob=\""
+                                        + blob + "\"/><![CDATA[ <x> ]]></plugindata>"));
+    ASSERT_TRUE (loaded.isValid());
+    EXPECT_TRUE (checkStateMagic (loaded));
+    ASSERT_EQ (loaded.getNumChildren(), 1);
+    const auto params = loaded.getChild (0);
+    EXPECT_EQ (params[gain].toString(), "3");
+    ASSERT_NE (params["blob"].getBinaryData(), nullptr);
+    EXPECT_EQ (params["blob"].getBinaryData()->getSize(), 3u);
+}
+
+//==============================================================================
+TEST (StateTreeFunctions, ConvertNumericStrings)
+{
+    struct Case
+    {
+        juce::Identifier property;
+        juce::String text;
+        juce::var expected; // void: the property is removed
+    };
+
+    const juce::Identifier value { "value" };
+    const std::vector<Case> cases {
+        { value, "-", 0 },
+        { value, " ", 0 },
+        { value, "+", 0 },
+        { value, "2024", 2024 },
+        { value, "1e3", 1000.0 },
+        { value, "-0.25", -0.25 },
+        { value, "1,5", 1.0 },
+        { value, "99999999999", (juce::int64) 99999999999 },
+        { value, juce::String::repeatedString ("1", 64), juce::String::repeatedString ("1", 64) },
+        { value, "12 dB", "12 dB" },
+        { value, "", "" },
+        { value, "1e999", {} },
+        { StateIds::progname, "007", "007" },
+        { StateIds::presetdesc, "1.5", "1.5" },
+        { StateIds::filepath, "2024", "2024" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree root { StateIds::plugindata };
+        juce::ValueTree child { StateIds::params };
+        root.appendChild (child, nullptr);
+        child.setProperty (c.property, c.text, nullptr);
+
+        convertNumericStrings (root);
+
+        const auto& result = child[c.property];
+        SCOPED_TRACE (("\"" + c.text + "\" in " + c.property.toString()).toStdString());
+        EXPECT_EQ (child.hasProperty (c.property), ! c.expected.isVoid());
+        EXPECT_EQ (result.isString(), c.expected.isString());
+        EXPECT_EQ (result.isInt(), c.expected.isInt());
+        EXPECT_EQ (result.isInt64(), c.expected.isInt64());
+        EXPECT_EQ (result.isDouble(), c.expected.isDouble());
+        EXPECT_TRUE (result.equalsWithSameType (c.expected));
+    }
+}
+
+TEST (StateTreeFunctions, NonFiniteValuesAreRemoved)
+{
+    juce::ValueTree params { StateIds::params };
+    params.setProperty ("a", std::numeric_limits<double>::infinity(), nullptr);
+    params.setProperty ("b", "nan", nullptr);
+    params.setProperty ("c", "-inf", nullptr);
+    params.setProperty ("d", 1.0, nullptr);
+    params.setProperty ("e", "text", nullptr);
+    params.setProperty (StateIds::presetdesc, "inf", nullptr);
+
+    removeNonFiniteValues (params);
+
+    EXPECT_FALSE (params.hasProperty ("a"));
+    EXPECT_FALSE (params.hasProperty ("b"));
+    EXPECT_FALSE (params.hasProperty ("c"));
+    EXPECT_TRUE (params.hasProperty ("d"));
+    EXPECT_TRUE (params.hasProperty ("e"));
+    EXPECT_EQ (params[StateIds::presetdesc].toString(), "inf");
+}
+
+TEST (StateTreeFunctions, TransientStateIsRemovedAtEveryDepth)
+{
+    auto state = read (xmlChunk ("<plugindata vd=\"1\" presetundotimestamp=\"5\">"
+                                 "<guievents><exportprogram filepath=\"/tmp/x\"/></guievents>"
+                                 "<params gain=\"1\" vd=\"2\"><guievents><loadprogram/></guievents><globalparams guiscale=\"300\"/>"
+                                 "<vd/><keep presetundotimestamp=\"1\"><vd/><valranges/></keep></params>"
+                                 "<globalparams guiscale=\"200\"/><vd/><stringtables/><valranges/></plugindata>"));
+    ASSERT_TRUE (state.isValid());
+
+    removeTransientState (state);
+
+    const auto expected = read (xmlChunk ("<plugindata><params gain=\"1\"><keep/></params></plugindata>"));
+    EXPECT_TRUE (state.isEquivalentTo (expected)) << state.toXmlString();
+}
+
+TEST (StateTreeFunctions, MergeFindsNodesByTypeAndOccurrence)
+{
+    auto destination = read (xmlChunk ("<plugindata a=\"1\" keep=\"k\"><x n=\"0\"/><y/><x n=\"1\"><z/></x></plugindata>"));
+    const auto source = read (xmlChunk ("<plugindata a=\"2\"><x/><x n=\"one\"><z v=\"9\"/><z v=\"10\"><w/></z></x><x n=\"new\"><q/></x></plugindata>"));
+    const auto before = destination.createCopy();
+
+    juce::UndoManager undo;
+    mergeStateTree (destination, source, &undo);
+
+    const auto expected = read (xmlChunk ("<plugindata a=\"2\" keep=\"k\"><x n=\"0\"/><y/><x n=\"one\"><z v=\"9\"/><z v=\"10\"><w/></z></x>"
+                                          "<x n=\"new\"><q/></x></plugindata>"));
+    EXPECT_TRUE (destination.isEquivalentTo (expected)) << destination.toXmlString();
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (destination.isEquivalentTo (before)) << destination.toXmlString();
+}
+
+TEST (StateTreeFunctions, MergeOfAnotherRootTypeChangesNothing)
+{
+    auto destination = read (xmlChunk ("<plugindata a=\"1\"><params/></plugindata>"));
+    const auto before = destination.createCopy();
+
+    mergeStateTree (destination, read (xmlChunk ("<other a=\"2\"><params b=\"1\"/></other>")), nullptr);
+
+    EXPECT_TRUE (destination.isEquivalentTo (before));
+}
+
+TEST (StateTreeFunctions, MagicCheck)
+{
+    juce::ValueTree state { StateIds::plugindata };
+    EXPECT_FALSE (checkStateMagic (state));
+    state.setProperty (StateIds::magic, "Other", nullptr);
+    EXPECT_FALSE (checkStateMagic (state));
+    state.setProperty (StateIds::magic, "Kestra", nullptr);
+    EXPECT_TRUE (checkStateMagic (state));
+}
+
+TEST (StateChunkReader, WhateverItAcceptsFromMutatedChunksSurvivesAnotherSave)
+{
+    // Bytes of valid chunks with a few bytes changed: the reader either
+    // refuses them or gives a tree that both encodings write and read back
+    // unchanged (no name XML cannot hold, no value a state cannot keep).
+    juce::Random random (2024);
+    int accepted = 0;
+
+    for (const bool asXml : { true, false })
+    {
+        juce::MemoryBlock original;
+        writeStateChunk (makeState(), asXml, original);
+
+        for (int round = 0; round < 2000; ++round)
+        {
+            auto mutated = original;
+            auto* bytes = static_cast<unsigned char*> (mutated.getData());
+            for (int n = 1 + random.nextInt (3); --n >= 0;)
+                bytes[(size_t) random.nextInt ((int) mutated.getSize())] = (unsigned char) random.nextInt (256);
+
+            const auto loaded = read (mutated);
+            if (! loaded.isValid())
+                continue;
+
+            ++accepted;
+            for (const bool rewriteAsXml : { true, false })
+            {
+                juce::MemoryBlock again;
+                writeStateChunk (loaded, rewriteAsXml, again);
+                const auto reread = read (again);
+                ASSERT_TRUE (reread.isValid()) << (rewriteAsXml ? "xml" : "binary") << " rewrite of round " << round;
+                if (! rewriteAsXml)
+                {
+                    EXPECT_TRUE (reread.isEquivalentTo (loaded));
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (accepted, 0); // the mutations must also reach the paths that accept
+}
