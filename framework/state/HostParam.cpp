@@ -3,6 +3,7 @@
 #include "framework/state/ParameterRangeOnOff.h"
 #include "framework/state/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,7 +52,11 @@ float HostParam::readPlainFromTree() const
     if (! std::isfinite (stored) || std::abs (stored) > static_cast<double> (std::numeric_limits<float>::max()))
         return sanitisePlain (std::numeric_limits<float>::quiet_NaN());
 
-    return static_cast<float> (stored);
+    // A state or preset may hold any number: the DSP only ever sees values
+    // inside the parameter's range.
+    const auto lowest = std::min (range->min, range->max);
+    const auto highest = std::max (range->min, range->max);
+    return juce::jlimit (lowest, highest, static_cast<float> (stored));
 }
 
 //==============================================================================

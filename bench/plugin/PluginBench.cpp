@@ -1,0 +1,157 @@
+// The whole plug-in's cost: processBlock (framework path, detector, gate
+// shaping, division, extra outputs) at 48 kHz stereo in 64- and 512-sample
+// blocks, with the defaults and with S-Range on, reported as CPU seconds per
+// second of audio. Beside it, in the same run, the detector alone on the same
+// signal: the floor that its FFT work sets.
+
+#include "product/processor/KestraAudioProcessor.h"
+#include "product/processor/dsp/SEventDetector.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double signalSeconds = 10.0;
+
+// A voice stand-in: a 220 Hz tone with 120 ms noise bursts every 400 ms, so
+// that the gate opens and closes all the time.
+std::vector<float> voiceLike()
+{
+    const auto n = static_cast<std::size_t> (sampleRate * signalSeconds);
+    std::mt19937 generator (42);
+    std::uniform_real_distribution<float> hiss (-0.3f, 0.3f);
+    const auto burst = static_cast<std::size_t> (0.12 * sampleRate);
+    const auto period = static_cast<std::size_t> (0.4 * sampleRate);
+
+    std::vector<float> x (n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto tone = 0.2f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * static_cast<double> (i) / sampleRate));
+        x[i] = (i % period) < burst ? tone + hiss (generator) : tone;
+    }
+    return x;
+}
+
+const std::vector<float>& signal()
+{
+    static const auto x = voiceLike();
+    return x;
+}
+
+// Reports CPU seconds per audio second (and the same as a percentage of one
+// core) for `samplesPerIteration` samples processed in each iteration.
+void reportLoad (benchmark::State& state, int samplesPerIteration)
+{
+    const auto audioSeconds = samplesPerIteration / sampleRate;
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void wholePlugin (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    const auto sRange = state.range (1) != 0;
+
+    KestraAudioProcessor processor;
+    if (sRange)
+    {
+        auto* parameter = processor.getParameters()[KestraAudioProcessor::sRangeParam];
+        parameter->setValueNotifyingHost (1.0f);
+    }
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto& x = signal();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::size_t position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + static_cast<std::size_t> (blockSize) > x.size())
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, x.data() + position, blockSize);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position += static_cast<std::size_t> (blockSize);
+    }
+
+    reportLoad (state, blockSize);
+}
+
+void detectorAlone (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+
+    zelk::SEventDetector detector;
+    detector.setSampleRate (sampleRate);
+    detector.setFrameSize (KestraAudioProcessor::frameSizeFor (sampleRate));
+    detector.levelOn = 0.00005f;
+    detector.levelOff = 0.000025f;
+    detector.brightOn = 0.35f;
+    detector.brightOff = 0.25f;
+    detector.noiseOn = 0.45f;
+    detector.noiseOff = 0.35f;
+
+    const auto& x = signal();
+    std::vector<float> gate (static_cast<std::size_t> (blockSize));
+    std::size_t position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + static_cast<std::size_t> (blockSize) > x.size())
+            position = 0;
+        detector.process (x.data() + position, gate.data(), blockSize);
+        benchmark::DoNotOptimize (gate.data());
+        position += static_cast<std::size_t> (blockSize);
+    }
+
+    reportLoad (state, blockSize);
+}
+
+BENCHMARK (wholePlugin)->ArgNames ({ "block", "srange" })->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (2.0);
+BENCHMARK (detectorAlone)->ArgNames ({ "block" })->Args ({ 64 })->Args ({ 512 })->MinTime (2.0);
+
+std::filesystem::path makePrivateHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestra-bench-home-XXXXXX").string();
+    if (mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+} // namespace
+
+// The processor keeps presets and settings in the user's folders: the bench
+// runs in a private home that it removes afterwards.
+int main (int argc, char** argv)
+{
+    const auto home = makePrivateHome();
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return 0;
+}

@@ -1,0 +1,281 @@
+#include "product/processor/dsp/WaveformHistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelk
+{
+namespace
+{
+// Bounds that keep the bucket arithmetic inside int and the levels inside a
+// sensible amount of memory, whatever a caller passes.
+constexpr double maxSamplesPerBucket = 1.0e8;
+constexpr double maxBucketCount = 1.0e7;
+constexpr double maxSlotOffset = 1.0e9;
+
+[[nodiscard]] bool isPositiveFinite (double x) noexcept { return std::isfinite (x) && x > 0.0; }
+} // namespace
+
+void WaveformHistory::HistoryLevel::resetRunning() noexcept
+{
+    runningMin = initialMin;
+    runningMax = initialMax;
+}
+
+void WaveformHistory::setup (float newLengthSeconds, float newViewSeconds, double newSampleRate, int newPointsPerView)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    levels.clear();
+
+    if (! isPositiveFinite (newLengthSeconds) || ! isPositiveFinite (newViewSeconds)
+        || ! isPositiveFinite (newSampleRate) || newPointsPerView < 1)
+        return;
+
+    lengthSeconds = newLengthSeconds;
+    viewSeconds = newViewSeconds;
+    pointsPerView = newPointsPerView;
+    sampleRate = std::max (newSampleRate, minimumSampleRate);
+    samplePeriod = 1.0 / sampleRate;
+
+    // Samples per bucket of the finest level: the view's duration per point,
+    // computed in single precision (265 at 44.1 kHz with
+    // a 3 s view of 500 points, 384 at 48 kHz with a 4 s view).
+    const auto secondsPerPoint = newViewSeconds / static_cast<float> (newPointsPerView);
+    const auto samplesPerBucket = static_cast<double> (secondsPerPoint) * sampleRate + 0.5;
+    if (samplesPerBucket < 1.0 || samplesPerBucket > maxSamplesPerBucket)
+        return;
+
+    const auto buckets = static_cast<double> (newLengthSeconds) * sampleRate / std::trunc (samplesPerBucket);
+    if (buckets > maxBucketCount)
+        return;
+
+    auto e = static_cast<int> (samplesPerBucket);
+    auto g = e;
+    auto f = static_cast<int> (buckets) + 1;
+
+    while (f >= newPointsPerView)
+    {
+        HistoryLevel level;
+        level.minima.assign (static_cast<std::size_t> (f), 0.0f);
+        level.maxima.assign (static_cast<std::size_t> (f), 0.0f);
+        level.samplesPerBucket = e;
+        level.bucketSamples = g;
+        level.remaining = e;
+        levels.push_back (std::move (level));
+
+        // Each coarser level halves the count; below 3 buckets it would not
+        // shrink any more, so there is nothing coarser worth keeping.
+        const auto previous = f;
+        f = f / 2 + 1;
+        if (f >= previous || g > static_cast<int> (maxSamplesPerBucket))
+            break;
+        e = 2;
+        g *= 2;
+    }
+}
+
+void WaveformHistory::addBlock (const float* samples, int numSamples, double startTime) noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (levels.empty() || samples == nullptr || numSamples < 0)
+        return;
+
+    bucketCompleted = false;
+    addToFinestLevel (samples, numSamples, startTime);
+    if (bucketCompleted)
+        hasData = true;
+
+    newestTime = startTime + numSamples * samplePeriod;
+}
+
+void WaveformHistory::addToFinestLevel (const float* samples, int numSamples, double startTime) noexcept
+{
+    auto& level = levels.front();
+    const auto perBucket = level.samplesPerBucket;
+    int i = 0;
+
+    // Comparisons written so that a stray NaN is skipped rather than spread.
+    auto absorb = [&level, samples] (int from, int to) noexcept
+    {
+        for (int k = from; k < to; ++k)
+        {
+            const auto x = samples[k];
+            if (x < level.runningMin)
+                level.runningMin = x;
+            if (x > level.runningMax)
+                level.runningMax = x;
+        }
+    };
+
+    if (level.remaining > 0 && level.remaining < perBucket)
+    {
+        const auto c = std::min (level.remaining, numSamples);
+        absorb (0, c);
+        level.remaining -= c;
+        i = c;
+
+        if (level.remaining == 0)
+        {
+            writeBucket (0, startTime + i * samplePeriod);
+            level.remaining = perBucket;
+        }
+    }
+
+    while (numSamples - i >= perBucket)
+    {
+        level.resetRunning();
+        absorb (i, i + perBucket);
+        i += perBucket;
+        writeBucket (0, startTime + i * samplePeriod);
+    }
+
+    if (i < numSamples)
+    {
+        level.resetRunning();
+        absorb (i, numSamples);
+        level.remaining = perBucket - (numSamples - i);
+    }
+}
+
+void WaveformHistory::writeBucket (std::size_t levelIndex, double endTime) noexcept
+{
+    auto& level = levels[levelIndex];
+    const auto slot = static_cast<std::size_t> (level.writeIndex);
+
+    level.newestBucketTime = endTime;
+    level.minima[slot] = level.runningMin;
+    level.maxima[slot] = level.runningMax;
+    level.writeIndex = (level.writeIndex + 1) % level.bucketCount();
+
+    if (levelIndex == 0)
+        bucketCompleted = true;
+
+    if (levelIndex + 1 < levels.size())
+        mergeIntoLevel (levelIndex + 1, level.runningMin, std::max (level.runningMin, level.runningMax), endTime);
+}
+
+void WaveformHistory::mergeIntoLevel (std::size_t levelIndex, float minimum, float maximum, double endTime) noexcept
+{
+    auto& level = levels[levelIndex];
+    level.runningMin = std::min (level.runningMin, minimum);
+    level.runningMax = std::max (level.runningMax, maximum);
+
+    if (--level.remaining <= 0)
+    {
+        writeBucket (levelIndex, endTime);
+        level.resetRunning();
+        level.remaining = level.samplesPerBucket;
+    }
+}
+
+bool WaveformHistory::copyWindow (double t0, double t1, std::vector<WaveformPoint>& points)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    points.clear();
+    if (levels.empty() || ! std::isfinite (t0) || ! std::isfinite (t1))
+        return false;
+
+    // Samples per point wanted; the coarsest level whose buckets are no
+    // longer than that, the finest when even its buckets are longer.
+    const auto wanted = std::clamp ((t1 - t0) * sampleRate / pointsPerView + 0.5, -maxSlotOffset, maxSlotOffset);
+    const auto samplesPerPoint = static_cast<int> (wanted);
+
+    std::size_t chosen = 0;
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        if (levels[k].bucketSamples <= samplesPerPoint)
+            chosen = k;
+
+    const auto& level = levels[chosen];
+    if (level.newestBucketTime < 0.0)
+        return false;
+
+    const auto w = level.writeIndex;
+    const auto count = level.bucketCount();
+    const auto bucketSamples = level.bucketSamples;
+
+    const auto firstOffset = (newestTime - t0) * sampleRate / bucketSamples;
+    const auto lastOffset = (newestTime - t1) * sampleRate / bucketSamples;
+    if (std::abs (firstOffset) > maxSlotOffset || std::abs (lastOffset) > maxSlotOffset)
+        return false;
+
+    // Buckets back from the write slot to the window's ends. A window that
+    // starts a whole ring back or more, ends after the newest time, or ends
+    // before it starts would wrap around the ring and show stale buckets as
+    // new ones: refused.
+    const auto firstAge = static_cast<int> (firstOffset);
+    const auto lastAge = static_cast<int> (lastOffset);
+    if (firstAge >= count || lastAge < 0 || lastAge > firstAge)
+        return false;
+
+    auto m = w - firstAge;
+    auto o = w - lastAge;
+    if (m < 0)
+        m += count;
+    if (o < 0)
+        o += count;
+    if (m < 0 || m >= count || o < 0 || o >= count)
+        return false;
+
+    const auto bucketDuration = bucketSamples * samplePeriod;
+    const auto age = m < w ? w - m : count + w - m;
+    auto time = level.newestBucketTime - age * bucketDuration;
+
+    const auto numPoints = o >= m ? o - m : o - m + count;
+    points.reserve (static_cast<std::size_t> (numPoints));
+
+    for (int k = 0; k < numPoints; ++k)
+    {
+        const auto slot = static_cast<std::size_t> ((m + k) % count);
+        const auto minimum = level.minima[slot];
+        points.push_back ({ time, minimum, std::max (minimum, level.maxima[slot]) });
+        time += bucketDuration;
+    }
+
+    return true;
+}
+
+WaveformHistory::Newest WaveformHistory::getNewest() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return { hasData, newestTime, samplePeriod };
+}
+
+double WaveformHistory::getSampleRate() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return sampleRate;
+}
+
+float WaveformHistory::getLengthSeconds() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return lengthSeconds;
+}
+
+int WaveformHistory::getPointsPerView() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return pointsPerView;
+}
+
+int WaveformHistory::getNumLevels() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (levels.size());
+}
+
+int WaveformHistory::getBucketCount (int level) const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return level >= 0 && level < static_cast<int> (levels.size()) ? levels[static_cast<std::size_t> (level)].bucketCount() : 0;
+}
+
+int WaveformHistory::getBucketSamples (int level) const noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return level >= 0 && level < static_cast<int> (levels.size()) ? levels[static_cast<std::size_t> (level)].bucketSamples : 0;
+}
+} // namespace zelk
