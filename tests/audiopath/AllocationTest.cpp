@@ -1,13 +1,15 @@
 // The audio path allocates nothing per block while the block size and the
 // latency rest: not when dividing blocks, not in fades, not while bypassed.
 
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 #include "AudioPathTestProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace audiopath_test
 {
+using kestra_test::ScopedAllocationCount;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -48,6 +50,8 @@ long allocationsOverAStream (AudioPathTestProcessor& processor)
 
 TEST (AudioPathAllocation, NoAllocationPerBlockWhileBlockSizeAndLatencyRest)
 {
+    if (! kestra_test::allocationsAreCounted())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
     for (const auto precision : { juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision })
     {
         SCOPED_TRACE (precision == juce::AudioProcessor::singlePrecision ? "float" : "double");
@@ -75,6 +79,8 @@ TEST (AudioPathAllocation, NoAllocationPerBlockWhileBlockSizeAndLatencyRest)
 // The count is real: a new latency resizes the dry delays on the audio thread.
 TEST (AudioPathAllocation, ANewLatencyIsSeenByTheCount)
 {
+    if (! kestra_test::allocationsAreCounted())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
     AudioPathTestProcessor processor;
     processor.prepareToPlay (sampleRate, 512);
     juce::AudioBuffer<float> buffer (2, 512);

@@ -7,7 +7,7 @@
 #include "product/processor/dsp/SampleFunctions.h"
 #include "product/processor/dsp/SegmentPeakLookahead.h"
 
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 #include "TestSignals.h"
 
 #include <fftw3.h>

@@ -2,7 +2,7 @@
 // switched off and on during events, blocks of any size and content, and no
 // allocation on the audio thread.
 
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 #include "ProcessorTestSupport.h"
 
 #include "framework/state/StateIds.h"
@@ -19,6 +19,7 @@
 namespace
 {
 using namespace processor_test;
+using kestra_test::ScopedAllocationCount;
 using P = KestraAudioProcessor;
 
 constexpr double rate = 44100.0;
@@ -204,6 +205,8 @@ TEST (KestraRobustness, AnyBlockSizeAndContent)
 // outputs on, in any block size up to the prepared one or beyond it.
 TEST (KestraRobustness, NoAllocationWhileTheParametersRest)
 {
+    if (! kestra_test::allocationsAreCounted())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
     for (const bool sRange : { false, true })
     {
         auto processor = makeProcessor (true);
@@ -304,6 +307,8 @@ TEST (KestraRobustness, AutomationAndTimerTicksWhileProcessing)
 // and filters have room for the longest settings from prepare on.
 TEST (KestraRobustness, NoAllocationWhenTheTimesMove)
 {
+    if (! kestra_test::allocationsAreCounted())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
     auto processor = makeProcessor (false);
     processor->prepareToPlay (rate, 512);
     const auto input = noise (512, 0.3f);

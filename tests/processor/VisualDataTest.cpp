@@ -2,7 +2,7 @@
 // stamp, the three meters and, while an editor is open, the last 3.7 s of
 // the detection signal, the S-event peak and the S gate as blobs.
 
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 #include "ProcessorTestSupport.h"
 
 #include "framework/state/StateIds.h"
@@ -210,11 +210,13 @@ TEST (KestraVisualData, TheExpertViewMetersBrightnessOutsideEvents)
 
 TEST (KestraVisualData, AddingABlockAllocatesNothing)
 {
+    if (! kestra_test::allocationsAreCounted())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
     zelk::WaveformHistory history;
     history.setup (P::historySeconds, P::constructionViewSeconds, 44100.0, P::historyPointsPerView);
     const auto input = noise (8192, 0.5f);
 
-    processor_test::ScopedAllocationCount allocations;
+    kestra_test::ScopedAllocationCount allocations;
     double time = 0.0;
     for (int round = 0; round < 200; ++round)
         for (const int n : { 512, 1, 265, 1024, 77 })
