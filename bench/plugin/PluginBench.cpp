@@ -5,6 +5,7 @@
 // signal: the floor that its FFT work sets.
 
 #include "product/processor/KestraAudioProcessor.h"
+#include "tests/common/PrivateHome.h"
 #include "product/processor/dsp/SEventDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,24 +122,13 @@ void detectorAlone (benchmark::State& state)
 BENCHMARK (wholePlugin)->ArgNames ({ "block", "srange" })->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (2.0);
 BENCHMARK (detectorAlone)->ArgNames ({ "block" })->Args ({ 64 })->Args ({ 512 })->MinTime (2.0);
 
-std::filesystem::path makePrivateHome()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestra-bench-home-XXXXXX").string();
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
 } // namespace
 
 // The processor keeps presets and settings in the user's folders: the bench
 // runs in a private home that it removes afterwards.
 int main (int argc, char** argv)
 {
-    const auto home = makePrivateHome();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    const kestra_test::ScopedPrivateHome home { "kestra-bench-home" };
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
@@ -151,7 +140,5 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return 0;
 }

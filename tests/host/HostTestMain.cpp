@@ -3,15 +3,13 @@
 // nor the tests touch the user's folders (the plug-in writes its "Init"
 // preset and settings file there), and JUCE assertions turned into failures.
 
+#include "tests/common/PrivateHome.h"
 #include "tests/host/HostedKestra.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace
 {
@@ -35,22 +33,11 @@ class AssertionFailingLogger final : public juce::Logger
     }
 };
 
-std::filesystem::path makePrivateHome()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestra-host-test-home-XXXXXX").string();
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = makePrivateHome();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    const kestra_test::ScopedPrivateHome home { "kestra-host-test-home" };
 
     ::testing::InitGoogleTest (&argc, argv);
 
@@ -69,7 +56,5 @@ int main (int argc, char** argv)
         juce::Logger::setCurrentLogger (nullptr);
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return result;
 }

@@ -2,12 +2,11 @@
 // environment around the run, a private HOME so that no test touches the
 // user's folders, and JUCE assertions turned into test failures.
 
+#include "tests/common/PrivateHome.h"
+
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace
 {
@@ -21,22 +20,11 @@ class AssertionFailingLogger final : public juce::Logger
     }
 };
 
-std::filesystem::path makePrivateHome()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestra-test-home-XXXXXX").string();
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = makePrivateHome();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    const kestra_test::ScopedPrivateHome home;
 
     ::testing::InitGoogleTest (&argc, argv);
 
@@ -53,7 +41,5 @@ int main (int argc, char** argv)
         juce::Logger::setCurrentLogger (nullptr);
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return result;
 }
