@@ -104,8 +104,11 @@ KestraAudioProcessor::KestraAudioProcessor()
 
 KestraAudioProcessor::~KestraAudioProcessor()
 {
-    // The timer reads the histories and the detector, which go before the base does.
-    stopTimer();
+    // A host may destroy the plug-in on its own thread while the message
+    // thread is inside a tick that reads the histories, the meters and the
+    // visual data: this waits for such a tick and keeps any other from
+    // starting, before a member goes (juce::Timer's stopTimer does neither).
+    stopProcessorTimer();
 }
 
 void KestraAudioProcessor::declareAuxOutputs()

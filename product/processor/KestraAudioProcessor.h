@@ -81,6 +81,10 @@ public:
     //==============================================================================
     // Figures of the signal path.
     static constexpr double fallbackSampleRate = 44100.0; // Hz, when a host gives none
+    /** Hz: 16 × 192 kHz. A higher rate is run as this one, so that the
+        longest latency (about 0.27 s) still fits every delay of the audio
+        path and all sample counts stay far inside an int. */
+    static constexpr double maxSampleRate = 3072000.0;
     static constexpr double sRangeLookaheadMs = 100.0; // S-Range's look-ahead
     static constexpr double crossfadeRingFactor = 1.5; // ring reserve per ms of crossfade
     static constexpr int ringSlack = 32; // samples beyond block + latency

@@ -54,7 +54,7 @@ int KestraAudioProcessor::frameSizeFor (double rate) noexcept
 void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {
     blockSize = std::max (1, maximumBlockSize);
-    sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? std::min (newSampleRate, maxSampleRate) : fallbackSampleRate;
 
     auto haveMemory = growTo (gateBuffer, blockSize) && growTo (complementBuffer, blockSize);
 

@@ -200,6 +200,25 @@ TEST (KestraRobustness, AnyBlockSizeAndContent)
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
 }
 
+// Any rate a host may name, however odd, gives a latency the host can use and
+// an output that is the input delayed by exactly that latency.
+TEST (KestraRobustness, OddSampleRatesStayTransparent)
+{
+    const double rates[] = { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1.0, 8000.0, 384000.0, 1.0e12, 1.0e300 };
+    for (const auto r : rates)
+    {
+        auto processor = makeProcessor (false);
+        processor->prepareToPlay (r, block);
+        const auto latency = processor->getLatencySamples();
+        ASSERT_GT (latency, 0) << r << " Hz";
+        ASSERT_LT (latency, 1 << 20) << r << " Hz";
+
+        const auto input = noise (latency + 4096, 0.5f);
+        const auto out = run (*processor, { input, input }, block);
+        EXPECT_LE (delayError (out[0], input, latency), 1.0e-6f) << r << " Hz";
+    }
+}
+
 // While the parameters rest, the audio path allocates nothing: not in the
 // product's processing, not in the framework around it, with the extra
 // outputs on, in any block size up to the prepared one or beyond it.

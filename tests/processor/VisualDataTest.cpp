@@ -12,6 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
+
+namespace juce
+{
+// JUCE's own message dispatch (the body of its message loop); modal loops are
+// not built here, so the test delivers pending messages with it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using namespace processor_test;
@@ -225,5 +238,52 @@ TEST (KestraVisualData, AddingABlockAllocatesNothing)
             time += n / 44100.0;
         }
     EXPECT_EQ (allocations.count(), 0);
+}
+
+// A host may destroy the plug-in on its own thread while the message thread
+// is inside a timer tick that publishes the windows: the destruction waits
+// for the tick, and the tick never meets a member that is already gone.
+TEST (KestraVisualData, DestroyedOnAHostThreadDuringATick)
+{
+    auto processor = makeProcessor (false);
+    processor->prepareToPlay (44100.0, 512);
+    openEditor (*processor);
+    run (*processor, { voiceLike (44100 * 4, 44100.0) }, 512);
+
+    // Called inside the tick, by its first write into "vd".
+    struct DuringTheTick final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (auto callback = std::exchange (action, nullptr))
+                callback();
+        }
+        std::function<void()> action;
+    } duringTheTick;
+
+    std::atomic<bool> destroyed { false };
+    std::thread hostThread;
+    auto* raw = processor.release();
+    duringTheTick.action = [&]
+    {
+        hostThread = std::thread ([&]
+            {
+            delete raw;
+            destroyed = true; });
+        // Time enough for the host thread to take apart whatever it does not wait for.
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    };
+
+    auto vd = visualData (*raw);
+    vd.addListener (&duringTheTick);
+    raw->timerCallback();
+    EXPECT_FALSE (destroyed.load()) << "the destruction waits for the tick";
+
+    while (! destroyed)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+    hostThread.join();
+    vd.removeListener (&duringTheTick);
+    EXPECT_EQ (pointsOf (vd[ids::esssignal]).size(), 615u) << "the tick published whole windows";
 }
 } // namespace
