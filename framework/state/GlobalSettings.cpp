@@ -89,6 +89,12 @@ GlobalSettings::~GlobalSettings()
     }
 }
 
+void GlobalSettings::stopFollowingFile()
+{
+    const OptionalMessageManagerLock mmLock;
+    settingsFile->removeChangeListener (this);
+}
+
 //==============================================================================
 void GlobalSettings::changeListenerCallback (juce::ChangeBroadcaster*)
 {

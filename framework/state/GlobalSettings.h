@@ -30,6 +30,12 @@ public:
     GlobalSettings (const GlobalSettings&) = delete;
     GlobalSettings& operator= (const GlobalSettings&) = delete;
 
+    /** From now on the file's changes no longer reach this tree (the tree's
+        own changes still reach the file). For an instance being destroyed:
+        afterwards the message thread writes nothing into its tree. Any thread;
+        takes the message-manager lock. */
+    void stopFollowingFile();
+
     /** Message thread (the file's change broadcast): copies the file into the tree. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** The thread that writes "globalparams": writes a differing value into the file. */

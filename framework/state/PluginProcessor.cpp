@@ -4,6 +4,7 @@
 #include "framework/state/HostParam.h"
 #include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/ReferencePitch.h"
+#include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
 
 #include <boost/container/flat_set.hpp>
@@ -142,6 +143,10 @@ void PluginProcessor::stopProcessorTimer()
     timerStopped = true;
     stopTimer();
     hostParamSync->cancel();
+
+    // The settings file's broadcasts are the message thread's last way into the tree.
+    if (globalSettings != nullptr)
+        globalSettings->stopFollowingFile();
 }
 
 //==============================================================================
@@ -280,7 +285,7 @@ void PluginProcessor::handleGuiEvent (juce::ValueTree event)
     {
         juce::MemoryBlock chunk;
         getStateInformation (chunk);
-        [[maybe_unused]] const bool written = juce::File (path).replaceWithData (chunk.getData(), chunk.getSize());
+        [[maybe_unused]] const bool written = writeStateFile (juce::File (path), chunk); // failures are ignored
     }
     else if (event.hasType (StateIds::loadprogram))
     {

@@ -192,10 +192,13 @@ protected:
     };
 
     /** Stops the timer and cancels a posted push, for good: after it returns
-        no tick and no posted call runs, and "guirate" no longer restarts the
-        timer. Waits for a tick in progress on the message thread. The base
-        destructor calls it; a product whose onTimer reads its own members
-        calls it first thing in its destructor, before those members go. */
+        no tick and no posted call runs, "guirate" no longer restarts the
+        timer, and the settings file's broadcasts no longer reach the tree, so
+        the message thread writes nothing more into it. Waits for a tick in
+        progress on the message thread. The base destructor calls it; a product
+        whose onTimer or tree listeners reach its own members calls it first
+        thing in its destructor, before those members go (juce::Timer's
+        stopTimer neither waits for a tick nor stays stopped). */
     void stopProcessorTimer();
 
     /** Host changes queued by HostParam::setValue are written into "params"
@@ -214,8 +217,9 @@ protected:
     std::unique_ptr<BlockSplitter, AudioPathDeleter> blockSplitter;
     // ---- end of audio block path ----
 
-    /** True once initialiseState has applied the start-up state. Written on the
-        constructing thread, read by the timer on the message thread. */
+    /** True once initialiseState has done the whole start-up (its last step).
+        Written on the constructing thread, read by the timer on the message
+        thread: until then ticks do nothing and no change gesture opens. */
     std::atomic<bool> initialised { false };
 
     // ---- state chunk, preset files, data folder (PluginProcessorState.cpp) ----

@@ -4,6 +4,7 @@
 
 #include "framework/state/DataFolder.h"
 #include "framework/state/HostParam.h"
+#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
 
@@ -24,28 +25,6 @@ public:
 private:
     std::atomic<bool>& flag;
 };
-
-/** Writes the file through a temporary file beside it, so that no reader
-    ever sees half a preset; false, with nothing changed, when the folder
-    cannot be written. (File::replaceWithData asserts in that case.) */
-bool writeFileAtomically (const juce::File& file, const juce::MemoryBlock& data)
-{
-    juce::TemporaryFile temporary { file, juce::TemporaryFile::useHiddenFile };
-
-    {
-        juce::FileOutputStream out { temporary.getFile() };
-
-        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
-}
 
 juce::int64 currentUndoTransactionTime (const juce::UndoManager& undoManager)
 {
@@ -172,19 +151,30 @@ void PluginProcessor::initialiseState()
 
     // The "Init" preset is written once per settings file: a user who deletes
     // it does not get it back. The flag follows the write, so a data folder
-    // that cannot be written now is tried again by a later instance.
+    // that cannot be written now is tried again by a later instance. The
+    // message thread writes "globalparams" too (the settings file's
+    // broadcasts): a host thread reads and writes it under the lock, as
+    // construction does.
     const auto initFile = getInitPresetFile();
+    const auto initPresetCreated = [this]
+    {
+        const OptionalMessageManagerLock lock;
+        return (bool) globalParams[StateIds::initpresetcreated];
+    };
 
-    if (initFile != juce::File() && ! initFile.exists() && ! (bool) globalParams[StateIds::initpresetcreated])
-        if (writeFileAtomically (initFile, constructedChunk))
+    if (initFile != juce::File() && ! initFile.exists() && ! initPresetCreated())
+    {
+        if (writeStateFile (initFile, constructedChunk))
+        {
+            const OptionalMessageManagerLock lock;
             globalParams.setProperty (StateIds::initpresetcreated, true, nullptr);
+        }
+    }
 
     if (initFile != juce::File() && initFile.existsAsFile())
         loadPresetFile (initFile);
     else
         setStateInformation (constructedChunk.getData(), (int) constructedChunk.getSize());
-
-    initialised = true;
 
     undoManager.clearUndoHistory();
     params.setProperty (StateIds::presetundotimestamp, currentUndoTransactionTime (undoManager), nullptr);
@@ -195,5 +185,10 @@ void PluginProcessor::initialiseState()
 
     if (wrapperType == wrapperType_AAX)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+
+    // Last: from here on timer ticks run on the message thread while this
+    // (host) thread may still be here. Nothing above opens a gesture, so
+    // gestures start at the same point as ever.
+    initialised = true;
 }
 } // namespace zelk

@@ -71,7 +71,7 @@ public:
         it breaks the format or a bound. */
     juce::ValueTree readTree (int level)
     {
-        if (level > maxStateDepth)
+        if (level > maxStateDepth || ! takeItem())
             return {};
 
         juce::String type;
@@ -90,7 +90,7 @@ public:
             juce::var value;
             bool keep = false;
 
-            if (! readName (name) || ! readValue (value, keep))
+            if (! takeItem() || ! readName (name) || ! readValue (value, keep))
                 return {};
 
             if (keep)
@@ -129,6 +129,9 @@ private:
     };
 
     [[nodiscard]] std::size_t bytesLeft() const noexcept { return size - position; }
+
+    /** Counts one node or property against maxStateItems. */
+    bool takeItem() noexcept { return itemsLeft-- > 0; }
 
     bool readCompressedInt (int& result) noexcept
     {
@@ -270,6 +273,7 @@ private:
     const unsigned char* data;
     std::size_t size;
     std::size_t position = 0;
+    int itemsLeft = maxStateItems;
 };
 
 //==============================================================================
@@ -277,9 +281,9 @@ private:
     without a limit, expands entities of a document type declaration without a
     limit, and asserts on names that are not XML names. Accepts the text that
     the writer produces and refuses what could hurt: nesting deeper than
-    maxStateDepth, any "<!" other than comments and CDATA sections, names
-    outside the plain ASCII set, encodings other than UTF-8, and malformed
-    tags. */
+    maxStateDepth, more elements and attributes than maxStateItems, any "<!"
+    other than comments and CDATA sections, names outside the plain ASCII
+    set, encodings other than UTF-8, and malformed tags. */
 class XmlPreflight
 {
 public:
@@ -391,11 +395,14 @@ private:
         return true;
     }
 
+    /** Counts one element or attribute against maxStateItems. */
+    bool takeItem() noexcept { return itemsLeft-- > 0; }
+
     /** An element's start tag at i (on its '<'); moves i past it. */
-    bool readOpenTag (std::size_t& i, int& depth) const noexcept
+    bool readOpenTag (std::size_t& i, int& depth) noexcept
     {
         ++i;
-        if (! readName (i))
+        if (! takeItem() || ! readName (i))
             return false;
 
         for (;;)
@@ -423,7 +430,7 @@ private:
                 return true;
             }
 
-            if (! readName (i))
+            if (! takeItem() || ! readName (i))
                 return false;
 
             skipSpace (i);
@@ -445,6 +452,7 @@ private:
 
     const char* text;
     std::size_t size;
+    int itemsLeft = maxStateItems;
 };
 
 /** The tree of a parsed element; text elements have no place in a tree and are
@@ -634,6 +642,28 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
 
     if (auto xml = state.createXml())
         xml->writeTo (out, juce::XmlElement::TextFormat());
+}
+
+bool writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk)
+{
+    if (file == juce::File())
+        return false;
+
+    juce::TemporaryFile temporary { file, juce::TemporaryFile::useHiddenFile };
+
+    {
+        juce::FileOutputStream out { temporary.getFile() };
+
+        if (! out.openedOk() || ! out.write (chunk.getData(), chunk.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 void setStateRootProperties (juce::ValueTree& state)

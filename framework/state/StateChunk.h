@@ -24,10 +24,17 @@ inline constexpr int maxStateDepth = 32;
 /** The largest chunk or preset file that is read, in bytes. A state is a few
     kilobytes; anything near this is not a state. */
 inline constexpr std::size_t maxStateBytes = 16u << 20;
+/** Nodes and properties, counted together, that a reader accepts in one
+    state; more are refused whole. Saved states hold a few dozen. Within
+    maxStateBytes a chunk could otherwise carry millions of them, which the
+    tree's property sets and JUCE's identifier pool take in one at a time
+    with a search each: hours of the host's time and gigabytes once merged. */
+inline constexpr int maxStateItems = 4096;
 
 /** Reads a chunk: XML text when the data has at least 5 bytes and starts with
     "<?xml", JUCE's binary tree stream otherwise. Every count and length in the
-    data is bounded by the bytes left and the nesting depth by maxStateDepth;
+    data is bounded by the bytes left, the nesting depth by maxStateDepth and
+    the nodes and properties by maxStateItems;
     data that breaks a bound, does not parse, or carries names that XML could
     not hold gives an invalid tree (nothing half-read). Property values that a
     state cannot hold (lists, non-finite numbers) are left out, so the default
@@ -39,6 +46,12 @@ inline constexpr std::size_t maxStateBytes = 16u << 20;
     ends) or as the binary stream. The tree is written as it is: strip and set
     the root properties first. */
 void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBlock& destination);
+
+/** Writes a chunk to a file (a preset, an export) through a temporary file
+    beside it, so that no reader ever sees half a state. False, with nothing
+    changed, when the folder cannot be written (JUCE's File::replaceWithData
+    asserts then). */
+[[nodiscard]] bool writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk);
 
 /** Sets "magic", "version" and "pluginversion" on the root, replacing earlier values. */
 void setStateRootProperties (juce::ValueTree& state);

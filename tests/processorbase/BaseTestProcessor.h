@@ -76,6 +76,9 @@ public:
             timerCallback();
     }
 
+    /** The end of the derived constructor, for a processor built with `initialise` false. */
+    void completeStartUp() { initialiseState(); }
+
     void push (bool asynchronous) { pushHostParameterChangesToPluginData (asynchronous); }
     using PluginProcessor::stopProcessorTimer;
 

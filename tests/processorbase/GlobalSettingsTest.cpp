@@ -116,3 +116,20 @@ TEST_F (ProcessorBaseTest, AnUnreadableFileGivesTheDefaults)
     EXPECT_EQ ((double) proc.globalParams[ids::guiscale], 120.0);
     EXPECT_EQ (proc.getTimerInterval(), 33);
 }
+
+TEST_F (ProcessorBaseTest, AnInstanceBeingDestroyedHearsNoMoreSettings)
+{
+    auto first = std::make_unique<BaseTestProcessor>();
+    auto going = std::make_unique<BaseTestProcessor>();
+
+    // What a product's destructor does first, before its own tree listeners go.
+    going->stopProcessorTimer();
+
+    first->globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+    runMessageLoop();
+    EXPECT_EQ (going->globalParams[ids::guiscale], juce::var (120.0)) << "the message thread wrote into it";
+
+    going.reset();
+    first.reset();
+    EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0");
+}

@@ -86,3 +86,16 @@ TEST_F (ProcessorBaseTest, EventsWithoutAnAbsolutePathAreIgnored)
     EXPECT_EQ (proc.guiEvents.getNumChildren(), 0);
     EXPECT_FALSE (workingFolder.getChildFile ("relative.ksrapreset").exists());
 }
+
+TEST_F (ProcessorBaseTest, AnExportThatCannotBeWrittenIsIgnored)
+{
+    BaseTestProcessor proc;
+    const auto missingFolder = temporaryFile ("missing-folder");
+    missingFolder.deleteRecursively();
+    const auto target = missingFolder.getChildFile ("export.ksrapreset");
+
+    proc.sendGuiEvent (ids::exportprogram, target.getFullPathName());
+
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (proc.guiEvents.getNumChildren(), 0);
+}

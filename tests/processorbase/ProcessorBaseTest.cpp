@@ -4,6 +4,7 @@
 
 #include "BaseTestProcessor.h"
 
+#include "framework/state/DataFolder.h"
 #include "framework/state/ReferencePitch.h"
 
 #include <cmath>
@@ -11,6 +12,27 @@
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
+
+namespace
+{
+/** Runs the work on a host thread while this (the message) thread delivers
+    its messages; the host thread's message-manager lock is granted between them. */
+template <typename Work>
+void onAHostThread (Work&& work)
+{
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&]
+        {
+        work();
+        done = true; });
+
+    while (! done)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+
+    hostThread.join();
+}
+} // namespace
 
 TEST_F (ProcessorBaseTest, StateTreeHasItsChildrenAndTheGlobalDefaults)
 {
@@ -184,29 +206,90 @@ TEST_F (ProcessorBaseTest, ATickBeforeStartUpDoesNothing)
     EXPECT_EQ (finished.onTimerCalls, 1);
 }
 
+TEST_F (ProcessorBaseTest, ATickWhileStartUpCompletesDoesNothing)
+{
+    // An "Init" preset that differs from the built-in state, so that start-up
+    // still writes "params" after the preset has been applied.
+    {
+        BaseTestProcessor first;
+        first.params.setProperty (level, -6.0, nullptr);
+        const auto init = first.chunk();
+        ASSERT_TRUE (zelk::getInitPresetFile().replaceWithData (init.getData(), init.getSize()));
+    }
+
+    /** Ticks the timer at every change of "params", as the message thread may
+        while a host thread is still in the product's constructor. */
+    class TickAtEveryChange final : public juce::ValueTree::Listener
+    {
+    public:
+        explicit TickAtEveryChange (BaseTestProcessor& p)
+            : proc (p) { proc.params.addListener (this); }
+        ~TickAtEveryChange() override { proc.params.removeListener (this); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { proc.tick(); }
+
+    private:
+        BaseTestProcessor& proc;
+    };
+
+    BaseTestProcessor proc { false };
+    {
+        const TickAtEveryChange ticker { proc };
+        proc.completeStartUp();
+    }
+
+    EXPECT_EQ ((double) proc.params[level], -6.0);
+    EXPECT_EQ (proc.onTimerCalls, 0);
+    proc.tick();
+    EXPECT_EQ (proc.onTimerCalls, 1);
+}
+
+TEST_F (ProcessorBaseTest, AHostThreadWritesTheGlobalSettingsUnderTheLock)
+{
+    // The message thread copies the settings file's broadcasts into the same
+    // "globalparams" node: a host thread may only write it while it holds the
+    // message-manager lock.
+    class LockWitness final : public juce::ValueTree::Listener
+    {
+    public:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            ++writes;
+            if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+                ++unlockedWrites;
+        }
+
+        std::atomic<int> writes { 0 }, unlockedWrites { 0 };
+    };
+
+    LockWitness witness;
+    std::unique_ptr<BaseTestProcessor> proc;
+    onAHostThread ([&]
+        {
+        proc = std::make_unique<BaseTestProcessor> (false);
+        {
+            const juce::MessageManagerLock lock;
+            proc->globalParams.addListener (&witness);
+        }
+        proc->completeStartUp(); // writes "initpresetcreated"
+        const juce::MessageManagerLock lock;
+        proc->globalParams.removeListener (&witness); });
+
+    EXPECT_TRUE ((bool) proc->globalParams[ids::initpresetcreated]);
+    EXPECT_GT (witness.writes.load(), 0);
+    EXPECT_EQ (witness.unlockedWrites.load(), 0);
+
+    onAHostThread ([&]
+        { proc.reset(); });
+}
+
 TEST_F (ProcessorBaseTest, BuiltAndDestroyedOnAHostThread)
 {
     // The host's thread takes the message-manager lock, which the message
     // thread grants between the messages it delivers (timer ticks among them).
-    const auto whileDelivering = [] (auto&& work)
-    {
-        std::atomic<bool> done { false };
-        std::thread hostThread ([&]
-            {
-            work();
-            done = true; });
-
-        while (! done)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::yield();
-
-        hostThread.join();
-    };
-
     std::unique_ptr<BaseTestProcessor> first, second;
-    whileDelivering ([&]
+    onAHostThread ([&]
         { first = std::make_unique<BaseTestProcessor>(); });
-    whileDelivering ([&]
+    onAHostThread ([&]
         { second = std::make_unique<BaseTestProcessor>(); });
     ASSERT_TRUE (first->isInitialised());
 
@@ -214,9 +297,9 @@ TEST_F (ProcessorBaseTest, BuiltAndDestroyedOnAHostThread)
     runMessageLoop();
     EXPECT_EQ ((double) second->globalParams[ids::guiscale], 90.0);
 
-    whileDelivering ([&]
+    onAHostThread ([&]
         { first.reset(); });
-    whileDelivering ([&]
+    onAHostThread ([&]
         { second.reset(); });
     EXPECT_EQ (zelk::getSettingsFile()->getDoubleValue ("guiscale"), 90.0);
 }

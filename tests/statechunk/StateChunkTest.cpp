@@ -202,6 +202,30 @@ std::vector<CorruptChunk> corruptChunks()
         deepButClosed += "</n>";
     add ("one level too deep", deepButClosed + "</plugindata>");
 
+    // One item more than a state may hold (the root counts as one), each
+    // within the bytes left: many properties, many nodes.
+    BinaryWriter manyProperties;
+    manyProperties.name ("plugindata").count (maxStateItems);
+    for (int i = 0; i < maxStateItems; ++i)
+        manyProperties.name (("p" + std::to_string (i)).c_str()).value (i);
+    add ("more binary properties than a state holds", fromBlock (manyProperties.count (0).block()));
+
+    BinaryWriter manyNodes;
+    manyNodes.name ("plugindata").count (0).count (maxStateItems);
+    for (int i = 0; i < maxStateItems; ++i)
+        manyNodes.name ("n").count (0).count (0);
+    add ("more binary nodes than a state holds", fromBlock (manyNodes.block()));
+
+    std::string manyAttributes = xmlChunk ("<plugindata");
+    for (int i = 0; i < maxStateItems; ++i)
+        manyAttributes += " p" + std::to_string (i) + "=\"1\"";
+    add ("more xml attributes than a state holds", manyAttributes + "/>");
+
+    std::string manyElements = xmlChunk ("<plugindata>");
+    for (int i = 0; i < maxStateItems; ++i)
+        manyElements += "<n/>";
+    add ("more xml elements than a state holds", manyElements + "</plugindata>");
+
     std::string hiddenNesting = xmlChunk ("<plugindata>");
     for (int i = 0; i < 100000; ++i)
         hiddenNesting += "<n a=\"</n>\">";
@@ -222,10 +246,10 @@ TEST (StateChunkReader, RefusesCorruptInputWhole)
         EXPECT_FALSE (read (c.bytes).isValid()) << c.what << " (" << c.bytes.size() << " bytes)";
 }
 
-TEST (StateChunkReader, AcceptsWhatTheWriterWritesAtTheDepthLimit)
+TEST (StateChunkReader, AcceptsWhatTheWriterWritesAtTheLimits)
 {
-    juce::ValueTree state { StateIds::plugindata };
-    auto node = state;
+    juce::ValueTree deep { StateIds::plugindata };
+    auto node = deep;
     for (int level = 2; level <= maxStateDepth; ++level)
     {
         juce::ValueTree child { "n" };
@@ -233,12 +257,23 @@ TEST (StateChunkReader, AcceptsWhatTheWriterWritesAtTheDepthLimit)
         node = child;
     }
 
-    for (const bool asXml : { true, false })
+    // Exactly as many nodes and properties as a state may hold.
+    juce::ValueTree large { StateIds::plugindata };
+    juce::ValueTree child { "n" };
+    large.appendChild (child, nullptr);
+    for (int i = 2; i < maxStateItems; ++i)
+        child.setProperty (juce::Identifier ("p" + juce::String (i)), i, nullptr);
+
+    for (const auto& state : { deep, large })
     {
-        juce::MemoryBlock chunk;
-        writeStateChunk (state, asXml, chunk);
-        const auto loaded = read (chunk);
-        EXPECT_TRUE (loaded.isEquivalentTo (state)) << (asXml ? "xml" : "binary");
+        for (const bool asXml : { true, false })
+        {
+            juce::MemoryBlock chunk;
+            writeStateChunk (state, asXml, chunk);
+            auto loaded = read (chunk);
+            convertNumericStrings (loaded);
+            EXPECT_TRUE (loaded.isEquivalentTo (state)) << (asXml ? "xml" : "binary");
+        }
     }
 }
 
