@@ -3,14 +3,9 @@
 // as CPU seconds per second of audio.
 
 #include "platform/AlignedBuffer.h"
-#include "product/processor/dsp/BoxFilterCascade.h"
-#include "product/processor/dsp/DelayLine.h"
-#include "product/processor/dsp/GainRamp.h"
-#include "product/processor/dsp/GapHold.h"
-#include "product/processor/dsp/GateDebounce.h"
 #include "product/processor/dsp/SEventDetector.h"
 #include "product/processor/dsp/SampleFunctions.h"
-#include "product/processor/dsp/SegmentPeakLookahead.h"
+#include "tests/dsp/ProcessingChain.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -151,79 +146,13 @@ void threeFftsAlone (benchmark::State& state)
         ffts.run();
 }
 
-// The detector and every gate-shaping object the processor runs per block,
-// with S-Range on (its look-ahead is the longest path), on a mono signal.
-struct Chain
-{
-    explicit Chain (double rate)
-    {
-        const auto ms = rate * 0.001;
-        detector.setSampleRate (rate);
-        detector.setFrameSize (1024);
-        detector.levelOn = dbToGain (-86.0f);
-        detector.levelOff = 0.5f * detector.levelOn;
-        detector.brightOn = 0.35f;
-        detector.brightOff = 0.25f;
-        detector.noiseOn = 0.45f;
-        detector.noiseOff = 0.35f;
-        lineUpDelay.setDelay (512 + detector.getHop());
-        const auto crossfade = (int) (5 * ms + 0.5), window = (int) (10 * ms + 0.5), lookahead = (int) (100 * ms + 0.5);
-        gateFilter.setLength (crossfade);
-        complementFilter.setLength (crossfade);
-        gapHold.setHoldLength (crossfade);
-        debounce.setLength (window);
-        windowDelay.setDelay (window);
-        peakLookahead.setLookahead (lookahead);
-        gateLookahead.setDelay (lookahead);
-        signalLookahead.setDelay (lookahead);
-        sRamp.prepare (rate);
-        nonSRamp.prepare (rate);
-    }
-
-    void process (float* x, int n) noexcept
-    {
-        detector.process (x, gate, n);
-        lineUpDelay.process (x, n);
-        debounce.process (gate, n);
-        windowDelay.process (x, n);
-        peakLookahead.process (x, gate, peak, n);
-        gateLookahead.process (gate, n);
-        signalLookahead.process (x, n);
-        gapHold.process (gate, n);
-        invertGate (complement, gate, n);
-        gateFilter.process (gate, n);
-        complementFilter.process (complement, n);
-        for (int i = 0; i < n; ++i)
-        {
-            sPart[i] = x[i] * gate[i];
-            x[i] *= complement[i];
-        }
-        nonSRamp.setTarget (1.0f);
-        sRamp.setTarget (dbToGain (-6.0f));
-        float* nonS[] = { x };
-        float* s[] = { sPart };
-        nonSRamp.process (nonS, 1, n);
-        sRamp.process (s, 1, n);
-        addBuffers (x, x, sPart, n);
-    }
-
-    SEventDetector detector;
-    DelayLine lineUpDelay, windowDelay, gateLookahead, signalLookahead;
-    GateDebounce debounce;
-    SegmentPeakLookahead peakLookahead;
-    GapHold gapHold;
-    BoxFilterCascade gateFilter, complementFilter;
-    GainRamp sRamp, nonSRamp;
-    float gate[512] {}, complement[512] {}, peak[512] {}, sPart[512] {};
-};
-
 void detectorAndGateShaping (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
     constexpr double seconds = 60.0;
     constexpr int blockSize = 512;
     const auto signal = voiceLike (rate, seconds);
-    auto chain = std::make_unique<Chain> (rate);
+    auto chain = std::make_unique<kestra_test::ProcessingChain> (rate);
     std::vector<float> block (blockSize);
 
     const auto start = threadCpuSeconds();
