@@ -14,6 +14,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     # our own dependencies
     libfftw3-dev libboost-dev
+    # the stand-in typefaces embedded in the editor
+    fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
