@@ -183,6 +183,60 @@ TEST_F (ShellTest, ContentFillsAHostSizeOfAnotherAspectRatioAndTheLookAndFeelLea
     }
 }
 
+TEST_F (ShellTest, ScaledContentFillsTheShellEdgeToEdge)
+{
+    // A canvas that paints its design area: a frame in one colour, the inside in another.
+    struct PaintedCanvas : Canvas
+    {
+        using Canvas::Canvas;
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkblue);
+            g.setColour (juce::Colours::orange);
+            g.fillRect (getLocalBounds().reduced (10));
+        }
+    };
+
+    setGuiScale (150.0);
+    zelk::ScalablePluginEditor shell (&processor(), std::make_unique<PaintedCanvas> (processor(), 550, 260));
+    ASSERT_EQ (shell.getBounds(), juce::Rectangle<int> (0, 0, 825, 390));
+
+    const auto picture = shell.createComponentSnapshot (shell.getLocalBounds(), true, 1.0f);
+
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KESTRA_TEST_PICTURES", {}); folder.isNotEmpty())
+    {
+        const auto file = juce::File (folder).getChildFile ("shell-150.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    struct Probe
+    {
+        int x, y;
+        juce::Colour colour;
+    };
+
+    // The 10-pixel frame is 15 pixels wide at 150 %, on every edge, and the
+    // canvas reaches the shell's last row and column.
+    const Probe probes[] = {
+        { 0, 0, juce::Colours::darkblue },
+        { 14, 200, juce::Colours::darkblue },
+        { 16, 200, juce::Colours::orange },
+        { 400, 14, juce::Colours::darkblue },
+        { 400, 16, juce::Colours::orange },
+        { 808, 200, juce::Colours::orange },
+        { 811, 200, juce::Colours::darkblue },
+        { 824, 389, juce::Colours::darkblue },
+        { 400, 373, juce::Colours::orange },
+        { 400, 376, juce::Colours::darkblue },
+    };
+
+    for (const auto& p : probes)
+        EXPECT_EQ (picture.getPixelAt (p.x, p.y).getARGB(), p.colour.getARGB()) << p.x << ", " << p.y;
+}
+
 TEST_F (ShellTest, ContentWithoutSizeKeepsScaleOne)
 {
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (550, 0), juce::Point<int> (0, 260) })
