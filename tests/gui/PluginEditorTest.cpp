@@ -1,4 +1,4 @@
-#include "EditorTestProcessor.h"
+#include "EditorBaseTestSupport.h"
 
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/ColourScheme.h"
@@ -13,8 +13,8 @@
 
 namespace
 {
-using guitest::EditorTest;
-using guitest::EditorTestProcessor;
+using editorbasetest::PluginEditorTest;
+using editorbasetest::EditorTestProcessor;
 using zelk::StateIds::globalparams;
 
 /** The product editor's place: the framework editor with the product's
@@ -62,7 +62,7 @@ public:
 };
 
 //==============================================================================
-TEST_F (EditorTest, EditorsOfTwoProcessorsShareOneLookAndFeelThatGoesWithTheLast)
+TEST_F (PluginEditorTest, EditorsOfTwoProcessorsShareOneLookAndFeelThatGoesWithTheLast)
 {
     EditorTestProcessor first, second;
     const auto editorsOpen = [] (EditorTestProcessor& p) { return static_cast<int> (p.params[zelk::StateIds::editorsopen]); };
@@ -108,7 +108,7 @@ TEST_F (EditorTest, EditorsOfTwoProcessorsShareOneLookAndFeelThatGoesWithTheLast
     EXPECT_EQ (zelk::PluginEditor::getSharedLookNFeel(), nullptr);
 }
 
-TEST_F (EditorTest, EditorsOpenCountsTheEditorsOfOneProcessorAndNeverGoesNegative)
+TEST_F (PluginEditorTest, EditorsOpenCountsTheEditorsOfOneProcessorAndNeverGoesNegative)
 {
     EditorTestProcessor processor;
     const auto editorsOpen = [&processor] { return static_cast<int> (processor.params[zelk::StateIds::editorsopen]); };
@@ -137,7 +137,7 @@ TEST_F (EditorTest, EditorsOpenCountsTheEditorsOfOneProcessorAndNeverGoesNegativ
 }
 
 //==============================================================================
-TEST_F (EditorTest, TimerIntervalFollowsGuiRate)
+TEST_F (PluginEditorTest, TimerIntervalFollowsGuiRate)
 {
     struct Case
     {
@@ -176,7 +176,7 @@ TEST_F (EditorTest, TimerIntervalFollowsGuiRate)
 }
 
 //==============================================================================
-TEST_F (EditorTest, UndoTransactionsCloseOnceTheMouseAndWheelHaveRested)
+TEST_F (PluginEditorTest, UndoTransactionsCloseOnceTheMouseAndWheelHaveRested)
 {
     EditorTestProcessor processor;
 
@@ -191,7 +191,7 @@ TEST_F (EditorTest, UndoTransactionsCloseOnceTheMouseAndWheelHaveRested)
 
         // Both edits are one undo step.
         processor.undoManager.undo();
-        EXPECT_EQ (processor.params[guitest::level], juce::var (0.0));
+        EXPECT_EQ (processor.params[editorbasetest::level], juce::var (0.0));
     }
 
     // A held button keeps the transaction open for as long as it is held; the
@@ -233,7 +233,7 @@ TEST_F (EditorTest, UndoTransactionsCloseOnceTheMouseAndWheelHaveRested)
     }
 }
 
-TEST_F (EditorTest, WheelGesturesOverAnyChildHoldTheTransactionOpenFor250Ms)
+TEST_F (PluginEditorTest, WheelGesturesOverAnyChildHoldTheTransactionOpenFor250Ms)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);
@@ -289,7 +289,7 @@ TEST_F (EditorTest, WheelGesturesOverAnyChildHoldTheTransactionOpenFor250Ms)
 namespace
 {
 //==============================================================================
-TEST_F (EditorTest, TooltipWindowFollowsTheTooltipsSetting)
+TEST_F (PluginEditorTest, TooltipWindowFollowsTheTooltipsSetting)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);
@@ -315,7 +315,7 @@ TEST_F (EditorTest, TooltipWindowFollowsTheTooltipsSetting)
     }
 }
 
-TEST_F (EditorTest, EachGlobalSettingChangeArrivesOnce)
+TEST_F (PluginEditorTest, EachGlobalSettingChangeArrivesOnce)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);
@@ -330,7 +330,7 @@ TEST_F (EditorTest, EachGlobalSettingChangeArrivesOnce)
     EXPECT_EQ (editor.getTimerInterval(), 16);
 }
 
-TEST_F (EditorTest, SettingsWrittenOnAHostThreadReachTheEditorOnTheMessageThread)
+TEST_F (PluginEditorTest, SettingsWrittenOnAHostThreadReachTheEditorOnTheMessageThread)
 {
     EditorTestProcessor processor;
     auto editor = std::make_unique<TestEditor> (processor);
@@ -358,7 +358,7 @@ TEST_F (EditorTest, SettingsWrittenOnAHostThreadReachTheEditorOnTheMessageThread
 }
 
 //==============================================================================
-TEST_F (EditorTest, HostParameterQueryFindsTheNearestVisibleControl)
+TEST_F (PluginEditorTest, HostParameterQueryFindsTheNearestVisibleControl)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);
@@ -407,7 +407,7 @@ TEST_F (EditorTest, HostParameterQueryFindsTheNearestVisibleControl)
     }
 }
 
-TEST_F (EditorTest, HostParameterQueryOverADragCoverAsksTheControlBelowTheMouse)
+TEST_F (PluginEditorTest, HostParameterQueryOverADragCoverAsksTheControlBelowTheMouse)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);
@@ -480,7 +480,7 @@ TEST_F (EditorTest, HostParameterQueryOverADragCoverAsksTheControlBelowTheMouse)
     EXPECT_EQ (loose.findControlAt ({ 10, 10 }), &strip);
 }
 
-TEST_F (EditorTest, DragCoverHandsEachGestureToTheControlItBeganOn)
+TEST_F (PluginEditorTest, DragCoverHandsEachGestureToTheControlItBeganOn)
 {
     struct Recorder : juce::Component
     {
@@ -522,7 +522,7 @@ TEST_F (EditorTest, DragCoverHandsEachGestureToTheControlItBeganOn)
 }
 
 //==============================================================================
-TEST_F (EditorTest, ComponentsInsideTheEditorGetItsStateColoursAndUndoManager)
+TEST_F (PluginEditorTest, ComponentsInsideTheEditorGetItsStateColoursAndUndoManager)
 {
     struct Panel : juce::Component, zelk::PluginComponent
     {
@@ -569,7 +569,7 @@ TEST_F (EditorTest, ComponentsInsideTheEditorGetItsStateColoursAndUndoManager)
     EXPECT_EQ (given.getUndoManager(), &processor.undoManager);
 }
 
-TEST_F (EditorTest, SchemeFileNamedInTheSettingsColoursTheEditorAndItsMenusAndTooltips)
+TEST_F (PluginEditorTest, SchemeFileNamedInTheSettingsColoursTheEditorAndItsMenusAndTooltips)
 {
     auto schemes = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                        .getChildFile ("Varnholt")
@@ -611,7 +611,7 @@ TEST_F (EditorTest, SchemeFileNamedInTheSettingsColoursTheEditorAndItsMenusAndTo
         EXPECT_EQ (lookNFeel->findColour (c.lookAndFeelId).getARGB(), c.argb) << std::hex << c.lookAndFeelId;
 }
 
-TEST_F (EditorTest, BuildInfoNamesFormatPlatformAndBuildDate)
+TEST_F (PluginEditorTest, BuildInfoNamesFormatPlatformAndBuildDate)
 {
     EditorTestProcessor processor;
     TestEditor editor (processor);

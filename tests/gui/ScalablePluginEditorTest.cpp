@@ -1,4 +1,4 @@
-#include "EditorTestProcessor.h"
+#include "EditorBaseTestSupport.h"
 
 #include "framework/gui/LookNFeel.h"
 #include "framework/gui/PluginEditor.h"
@@ -10,8 +10,8 @@
 
 namespace
 {
-using guitest::EditorTest;
-using guitest::EditorTestProcessor;
+using editorbasetest::PluginEditorTest;
+using editorbasetest::EditorTestProcessor;
 
 /** The product editor's place: a framework editor on the product's canvas. */
 class Canvas : public zelk::PluginEditor
@@ -36,21 +36,21 @@ struct ResizeCounter : juce::ComponentListener
     int resizes = 0;
 };
 
-class ShellTest : public EditorTest
+class ScalablePluginEditorTest : public PluginEditorTest
 {
 protected:
     // The processor lives inside the test, so that its settings reach the
     // disk before the fixture clears the folders (the last instance writes them).
     void SetUp() override
     {
-        EditorTest::SetUp();
+        PluginEditorTest::SetUp();
         processorStorage = std::make_unique<EditorTestProcessor>();
     }
 
     void TearDown() override
     {
         processorStorage.reset();
-        EditorTest::TearDown();
+        PluginEditorTest::TearDown();
     }
 
     std::unique_ptr<zelk::ScalablePluginEditor> makeShell (int width = 550, int height = 260)
@@ -70,7 +70,7 @@ protected:
     Canvas* content = nullptr;
 };
 
-TEST_F (ShellTest, ShellTakesTheScaledDesignSizeAndScalesItsContent)
+TEST_F (ScalablePluginEditorTest, ShellTakesTheScaledDesignSizeAndScalesItsContent)
 {
     struct Case
     {
@@ -125,7 +125,7 @@ TEST_F (ShellTest, ShellTakesTheScaledDesignSizeAndScalesItsContent)
     }
 }
 
-TEST_F (ShellTest, ShellFollowsGuiScaleChangesAndIgnoresTheSameScale)
+TEST_F (ScalablePluginEditorTest, ShellFollowsGuiScaleChangesAndIgnoresTheSameScale)
 {
     auto shell = makeShell();
     shell->setTopLeftPosition (40, 30);
@@ -157,7 +157,7 @@ TEST_F (ShellTest, ShellFollowsGuiScaleChangesAndIgnoresTheSameScale)
     shell->removeComponentListener (&counter);
 }
 
-TEST_F (ShellTest, ContentFillsAHostSizeOfAnotherAspectRatioAndTheLookAndFeelLearnsTheScale)
+TEST_F (ScalablePluginEditorTest, ContentFillsAHostSizeOfAnotherAspectRatioAndTheLookAndFeelLearnsTheScale)
 {
     auto shell = makeShell();
 
@@ -183,7 +183,7 @@ TEST_F (ShellTest, ContentFillsAHostSizeOfAnotherAspectRatioAndTheLookAndFeelLea
     }
 }
 
-TEST_F (ShellTest, ScaledContentFillsTheShellEdgeToEdge)
+TEST_F (ScalablePluginEditorTest, ScaledContentFillsTheShellEdgeToEdge)
 {
     // A canvas that paints its design area: a frame in one colour, the inside in another.
     struct PaintedCanvas : Canvas
@@ -237,7 +237,7 @@ TEST_F (ShellTest, ScaledContentFillsTheShellEdgeToEdge)
         EXPECT_EQ (picture.getPixelAt (p.x, p.y).getARGB(), p.colour.getARGB()) << p.x << ", " << p.y;
 }
 
-TEST_F (ShellTest, ContentWithoutSizeKeepsScaleOne)
+TEST_F (ScalablePluginEditorTest, ContentWithoutSizeKeepsScaleOne)
 {
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (550, 0), juce::Point<int> (0, 260) })
     {
@@ -248,7 +248,7 @@ TEST_F (ShellTest, ContentWithoutSizeKeepsScaleOne)
     }
 }
 
-TEST_F (ShellTest, ContentChangesItsDesignSize)
+TEST_F (ScalablePluginEditorTest, ContentChangesItsDesignSize)
 {
     auto shell = makeShell();
     ASSERT_FLOAT_EQ (shell->guiScale, 1.2f);
@@ -264,14 +264,14 @@ TEST_F (ShellTest, ContentChangesItsDesignSize)
     EXPECT_EQ (shell->getBounds(), juce::Rectangle<int> (0, 0, 825, 510));
 }
 
-TEST_F (ShellTest, HostParameterQueryIsTheContentsAnswer)
+TEST_F (ScalablePluginEditorTest, HostParameterQueryIsTheContentsAnswer)
 {
     auto shell = makeShell();
     EXPECT_EQ (shell->getControlParameterIndex (content->knob), 5);
     EXPECT_EQ (shell->getControlParameterIndex (*content), -1);
 }
 
-TEST_F (ShellTest, FixedSizeRuleNamesThreeHostsOfTheVst3Deliverable)
+TEST_F (ScalablePluginEditorTest, FixedSizeRuleNamesThreeHostsOfTheVst3Deliverable)
 {
     using Host = juce::PluginHostType;
     using Wrapper = juce::AudioProcessor::WrapperType;
@@ -299,7 +299,7 @@ TEST_F (ShellTest, FixedSizeRuleNamesThreeHostsOfTheVst3Deliverable)
         EXPECT_EQ (zelk::ScalablePluginEditor::usesFixedSize (c.wrapper, c.host), c.fixed) << (int) c.wrapper << ", " << (int) c.host;
 }
 
-TEST_F (ShellTest, UnderAFixedSizeHostTheScaledDesignSizeIsPinned)
+TEST_F (ScalablePluginEditorTest, UnderAFixedSizeHostTheScaledDesignSizeIsPinned)
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
 
@@ -336,7 +336,7 @@ TEST_F (ShellTest, UnderAFixedSizeHostTheScaledDesignSizeIsPinned)
     EXPECT_TRUE (shell->isResizable());
 }
 
-TEST_F (ShellTest, GuiScaleWrittenOnAnotherThreadIsAppliedOnTheMessageThread)
+TEST_F (ScalablePluginEditorTest, GuiScaleWrittenOnAnotherThreadIsAppliedOnTheMessageThread)
 {
     auto shell = makeShell();
     writeOnAnotherThread ([this] { setGuiScale (150.0); });
@@ -350,7 +350,7 @@ TEST_F (ShellTest, GuiScaleWrittenOnAnotherThreadIsAppliedOnTheMessageThread)
     runMessageLoop();
 }
 
-TEST_F (ShellTest, TwoInstancesFollowOneGlobalScale)
+TEST_F (ScalablePluginEditorTest, TwoInstancesFollowOneGlobalScale)
 {
     EditorTestProcessor other;
     auto shell = makeShell();

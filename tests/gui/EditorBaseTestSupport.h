@@ -21,7 +21,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-namespace guitest
+namespace editorbasetest
 {
 inline const juce::Identifier level { "level" };
 
@@ -57,7 +57,7 @@ private:
     zelk::ParameterRange levelRange { { -60.0f, 12.0f }, "dB" };
 };
 
-class EditorTest : public ::testing::Test
+class PluginEditorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -108,4 +108,4 @@ protected:
 private:
     juce::AudioProcessor::WrapperType savedWrapperType = juce::AudioProcessor::wrapperType_Undefined;
 };
-} // namespace guitest
+} // namespace editorbasetest
