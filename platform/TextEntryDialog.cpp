@@ -45,7 +45,14 @@ public:
         window->setEscapeKeyCancels (true);
 
         if (auto* field = window->getTextEditor (fieldName))
+        {
             field->setInputFilter (new Utf16LimitFilter(), true);
+
+            // Setting the initial text queued an asynchronous update of the
+            // field's text value, which would put the initial text back over
+            // anything typed before it arrives: deliver it now.
+            field->getTextValue().getValueSource().sendChangeMessage (true);
+        }
 
         if (owner != nullptr)
             owner->addComponentListener (this);
@@ -83,13 +90,15 @@ private:
 
     void componentBeingDeleted (juce::Component& component) override
     {
-        // The owner goes first: the dialog goes with it and answers as Cancel.
+        // The owner goes first: the dialog goes with it at once and answers
+        // as Cancel. The answer is posted, so that it arrives when the owner
+        // is gone and the caller's weak references to it read null.
         component.removeComponentListener (this);
         owner = nullptr;
-        finish (true, {});
+        finish (true, {}, true);
     }
 
-    void finish (bool cancelled, const juce::String& text)
+    void finish (bool cancelled, const juce::String& text, bool postAnswer = false)
     {
         // The window goes before the answer, and this session with it; the
         // callback may open another dialog.
@@ -105,7 +114,12 @@ private:
         owner = nullptr;
         deleteThis.reset();
 
-        if (callback)
+        if (! callback)
+            return;
+
+        if (postAnswer)
+            juce::MessageManager::callAsync ([callback, cancelled, text] { callback (cancelled, text); });
+        else
             callback (cancelled, text);
     }
 
