@@ -4,6 +4,8 @@
 
 #include "platform/TextEntryDialog.h"
 
+#include <algorithm>
+
 namespace zelk::platform
 {
 namespace
@@ -11,6 +13,7 @@ namespace
 constexpr int okResult = 1;
 constexpr int cancelResult = 0;
 const char* const fieldName = "text";
+constexpr int minimumButtonWidth = 72; // px, about the 50 dialog units of a system dialog's buttons
 
 int unitsOf (juce::juce_wchar c) noexcept
 {
@@ -43,6 +46,12 @@ public:
         window->addButton ("OK", okResult, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
         window->setEscapeKeyCancels (true);
+
+        // Buttons as wide as a system dialog's, not just their text.
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setSize (std::max (button->getWidth(), minimumButtonWidth), button->getHeight());
+        window->sendLookAndFeelChange(); // lays the window out again with the new widths
 
         if (auto* field = window->getTextEditor (fieldName))
         {
