@@ -166,6 +166,43 @@ TEST_F (Pictures, WidgetsInAnEditor)
     juce::ignoreUnused (normal, multiLine, ellipsis);
 }
 
+TEST_F (Pictures, TabsOnEverySideKeepTheirTextInside)
+{
+    const struct
+    {
+        juce::TabbedButtonBar::Orientation orientation;
+        juce::Rectangle<int> bounds;
+        const char* name;
+    } bars[] = {
+        { juce::TabbedButtonBar::TabsAtTop, { 10, 10, 300, 28 }, "top" },
+        { juce::TabbedButtonBar::TabsAtBottom, { 10, 50, 300, 28 }, "bottom" },
+        { juce::TabbedButtonBar::TabsAtLeft, { 330, 10, 28, 300 }, "left" },
+        { juce::TabbedButtonBar::TabsAtRight, { 380, 10, 28, 300 }, "right" },
+    };
+
+    std::vector<juce::TabbedButtonBar*> made;
+    for (const auto& b : bars)
+    {
+        auto& tabs = make<juce::TabbedButtonBar> (b.bounds, b.orientation);
+        tabs.addTab ("Detection", juce::Colours::lightgrey, -1);
+        tabs.addTab ("Fine tuning", juce::Colours::lightgrey, -1);
+        tabs.setCurrentTabIndex (1);
+        made.push_back (&tabs);
+    }
+
+    const auto image = snapshot (panel, "tabs", 2.0f);
+
+    // Every tab shows dark text on its own fill, inside its own bounds.
+    for (size_t i = 0; i < made.size(); ++i)
+        for (int t = 0; t < made[i]->getNumTabs(); ++t)
+        {
+            auto* tab = made[i]->getTabButton (t);
+            const auto area = (tab->getBoundsInParent() + made[i]->getPosition()) * 2;
+            const auto [darkest, lightest] = extremes (image, area.reduced (4));
+            EXPECT_GT (contrast (darkest, lightest), 4.5) << bars[i].name << " tab " << t;
+        }
+}
+
 TEST_F (Pictures, TreeTrianglesContrastWithTheirBackground)
 {
     auto& lnf = host.lookNFeel();
