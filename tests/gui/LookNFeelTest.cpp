@@ -4,11 +4,11 @@
 
 namespace
 {
-using kestra_test::EditorHost;
-using kestra_test::isWhite;
-using kestra_test::looksLike;
-using kestra_test::picture;
-using kestra_test::probe;
+using lnf_test::EditorHost;
+using lnf_test::isWhite;
+using lnf_test::looksLike;
+using lnf_test::picture;
+using lnf_test::probe;
 
 //==============================================================================
 TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
