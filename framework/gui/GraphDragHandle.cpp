@@ -8,6 +8,7 @@
 #include "framework/state/TextFunctions.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace zelk
 {
@@ -478,13 +479,22 @@ void GraphDragHandle::mouseUp (const juce::MouseEvent& e)
 //==============================================================================
 juce::String GraphDragHandle::formatReadout (double v)
 {
+    // Fixed notation with exactly that many decimals (juce::String would
+    // fall back to six significant digits for none).
+    const auto fixed = [] (double x, int decimals)
+    {
+        char buffer[64] = {};
+        std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, x);
+        return juce::String (buffer);
+    };
+
     if (v < 10.0)
-        return juce::String (v, 2);
+        return fixed (v, 2);
     if (v < 100.0)
-        return juce::String (v, 1);
+        return fixed (v, 1);
     if (v < 1000.0)
-        return juce::String (v, 0);
-    return juce::String (v / 1000.0, 2) + "k";
+        return fixed (v, 0);
+    return fixed (v / 1000.0, 2) + "k";
 }
 
 juce::String GraphDragHandle::noteNameForFrequency (double hz)
