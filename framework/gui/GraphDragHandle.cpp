@@ -802,7 +802,7 @@ void GraphDragHandle::paintShape (juce::Graphics& g, juce::Point<float> p)
     else
     {
         // A second, larger outline around the shape in its own colour.
-        constexpr float selectionGrowth = 2.0f;
+        constexpr float selectionGrowth = 1.0f;
         auto outer = anchor;
         g.strokePath (makeHandleShapePath (p, shapeParameter, angle, extent + selectionGrowth, outer), juce::PathStrokeType (0.75f));
     }

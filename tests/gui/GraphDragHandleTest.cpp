@@ -562,6 +562,112 @@ TEST_F (GraphDragHandleTest, AListenerMayRemoveTheHandleFromItsCallbacks)
 }
 
 //==============================================================================
+TEST_F (GraphDragHandleTest, PaintsEveryKind)
+{
+    const juce::Colour background { 0xff2b3a44 };
+    const juce::Colour orange { 0xfff37344 };
+    const juce::Colour teal { 0xff1894a3 };
+    display.setBounds (0, 0, 320, 200);
+    display.setColours (background, juce::Colours::white);
+    setAxis (xAxis, 0.0, 1.0, 0.0f, 320.0f);
+    setAxis (yAxis, 0.0, 1.0, 200.0f, 0.0f);
+
+    const auto at = [] (float x, float y) { return juce::Point<double> { x / 320.0, (200.0 - y) / 200.0 }; };
+
+    // The product's two level lines; the lower one is hovered.
+    auto& sMax = makeLevelLine (at (0, 40.25f).y);
+    sMax.setBounds (0, 0, 320, 16);
+    sMax.colour = teal;
+    auto& sMin = makeLevelLine (at (0, 100.25f).y);
+    sMin.setBounds (0, 0, 320, 16);
+    sMin.colour = orange;
+    sMin.mouseEnter (mouseEventAt (sMin, { 10.0f, 100.0f }, {}, { 10.0f, 100.0f }));
+
+    auto& vertical = makeHandle (GraphDragHandle::verticalLine, at (300, 0), { 0, 0, 12, 200 });
+    vertical.colour = juce::Colours::white;
+
+    struct Placed
+    {
+        int kind;
+        float x, y;
+        bool selected;
+        const char* text;
+    };
+
+    const Placed placed[] = {
+        { 1, 20.5f, 150.5f, false, "" }, { 11, 45, 150, true, "" }, { 12, 70, 150, true, "" },
+        { 13, 95, 150, false, "" }, { 14, 120, 150, false, "" }, { 15, 145, 150, true, "" },
+        { 16, 170, 150, false, "" }, { 17, 195, 150, false, "3" }, { 18, 220, 150, true, "12" },
+        { 20, 245, 150, false, "" }, { 21, 270, 150, false, "" }, { 22, 20, 180, true, "" },
+        { 10, 45, 180, false, "" }, { 1, 70.5f, 180.5f, false, "" },
+    };
+
+    for (const auto& p : placed)
+    {
+        auto& h = makeHandle (p.kind, at (p.x, p.y));
+        h.colour = p.kind == 22 ? orange : juce::Colours::white;
+        h.textColour = background;
+        h.selected = p.selected;
+        h.text = p.text;
+        h.angle = juce::MathConstants<float>::pi / 4.0f;
+        h.extent = p.kind == 22 ? 0.0f : 1.0f;
+        h.updatePosition();
+    }
+
+    // The last dot lies outside the y axis: drawn at its end, outlined.
+    auto& outside = *handles.back();
+    outside.value.y = -0.5;
+    outside.updatePosition();
+
+    auto& flag = makeHandle (GraphDragHandle::flag, at (120, 0), { 0, 0, 13, 200 });
+    flag.text = "S";
+    auto& pointer = makeHandle (GraphDragHandle::pointer, at (150, 0), { 0, 0, 13, 14 });
+    pointer.text = "1";
+    auto& readout = makeHandle (GraphDragHandle::horizontalReadout, at (0, 120.5f), { 0, 0, 320, 24 });
+    readout.colour = juce::Colours::white;
+    auto& frequency = makeHandle (GraphDragHandle::verticalReadout, at (200, 0), { 0, 20, 90, 30 });
+    frequency.valueMapper = [] (double v) { return v * 704.0; }; // 440 Hz at x 200
+    frequency.updatePosition();
+
+    // The threshold boxes print their level in dB: on a level axis of their own.
+    zelk::DisplayAxisLinear dbAxis;
+    setAxis (dbAxis, -60.0, 0.0, 200.0f, 0.0f);
+    handles.push_back (std::make_unique<GraphDragHandle> (&xAxis, &dbAxis, GraphDragHandle::boxAbove));
+    auto& above = *handles.back();
+    handles.push_back (std::make_unique<GraphDragHandle> (&xAxis, &dbAxis, GraphDragHandle::boxBelow));
+    auto& below = *handles.back();
+    above.setBounds (236, 0, 34, 14);
+    below.setBounds (276, 0, 34, 14);
+    above.value = { 250.0 / 320.0, -24.0 }; // pixel 80
+    below.value = { 290.0 / 320.0, -6.5 };
+    above.updatePosition();
+    below.updatePosition();
+    display.addAndMakeVisible (above);
+    display.addAndMakeVisible (below);
+
+    const auto picture = graphtest::paintAtScale (display, 2.0f);
+    graphtest::writePicture (picture, "graph-handles-scale2");
+    graphtest::writePicture (graphtest::paintAtScale (display, 5.0f), "graph-handles-scale5");
+
+    // Level lines centred on their level: 0.75 thick (1.5 device pixels
+    // around 80.5: row 80 whole, rows 79 and 81 a quarter), 1.25 while
+    // hovered (2.5 around 200.5: row 200 whole, rows 199 and 201 three
+    // quarters).
+    EXPECT_EQ (picture.getPixelAt (40, 80).getARGB(), teal.getARGB());
+    EXPECT_LT (picture.getPixelAt (40, 81).getGreen(), 90);
+    EXPECT_EQ (picture.getPixelAt (40, 78).getARGB(), background.getARGB());
+    EXPECT_EQ (picture.getPixelAt (40, 82).getARGB(), background.getARGB());
+    EXPECT_EQ (picture.getPixelAt (40, 200).getARGB(), orange.getARGB());
+    EXPECT_GT (picture.getPixelAt (40, 201).getRed(), 180);
+    EXPECT_GT (picture.getPixelAt (40, 199).getRed(), 180);
+    EXPECT_EQ (picture.getPixelAt (40, 203).getARGB(), background.getARGB());
+
+    // A dot in range is filled; one drawn at the axis end is outlined.
+    EXPECT_EQ (picture.getPixelAt (41, 301).getARGB(), juce::Colours::white.getARGB());
+    EXPECT_EQ (picture.getPixelAt (141, 2 * 200 - 1).getARGB(), juce::Colour (background).getARGB());
+}
+
+//==============================================================================
 TEST (GraphDragHandleTexts, ReadoutsShortenLargeValues)
 {
     struct Case
