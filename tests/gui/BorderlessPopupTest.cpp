@@ -256,6 +256,32 @@ TEST_F (PopupValueEditorTest, TheCloseCommandCloses)
     EXPECT_TRUE (closedAndGone());
 }
 
+TEST_F (PopupValueEditorTest, EscapeOnThePopupItselfCloses)
+{
+    open();
+    popup->valueField.hideEditor (true); // the field no longer edits
+    pumpMessages();
+    popup = nullptr;
+
+    // A popup around a plain component, with the keyboard on the popup.
+    auto* content = new juce::Component();
+    content->setSize (60, 30);
+    auto* callback = new zelk::BorderlessPopupCallback (content, { 10, 10, 20, 20 }, editor.get(), nullptr, false);
+    juce::Component::SafePointer<juce::Component> shown (content);
+    auto& popupWindow = callback->getPopup();
+    EXPECT_TRUE (popupWindow.hitTest (59, 29));
+    EXPECT_FALSE (popupWindow.hitTest (60, 10));
+    EXPECT_FALSE (popupWindow.keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (popupWindow.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (pumpUntil ([&] { return shown == nullptr; }));
+}
+
+TEST_F (PopupValueEditorTest, NothingOpensWithoutAnEditor)
+{
+    EXPECT_EQ (zelk::openPopupValueEditor ("x", "1", { 10, 10, 40, 20 }, nullptr, nullptr, &target), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
 TEST_F (PopupValueEditorTest, ClosingTheEditorWithThePopupOpenIsClean)
 {
     open();
