@@ -8,10 +8,10 @@
 
 namespace
 {
-using kestra_test::EditorHost;
-using kestra_test::isWhite;
-using kestra_test::keepPicture;
-using kestra_test::looksLike;
+using lnf_test::EditorHost;
+using lnf_test::isWhite;
+using lnf_test::keepPicture;
+using lnf_test::looksLike;
 
 void deliverPendingMessages()
 {
@@ -166,11 +166,48 @@ TEST_F (Pictures, WidgetsInAnEditor)
     juce::ignoreUnused (normal, multiLine, ellipsis);
 }
 
+TEST_F (Pictures, TabsOnEverySideKeepTheirTextInside)
+{
+    const struct
+    {
+        juce::TabbedButtonBar::Orientation orientation;
+        juce::Rectangle<int> bounds;
+        const char* name;
+    } bars[] = {
+        { juce::TabbedButtonBar::TabsAtTop, { 10, 10, 300, 28 }, "top" },
+        { juce::TabbedButtonBar::TabsAtBottom, { 10, 50, 300, 28 }, "bottom" },
+        { juce::TabbedButtonBar::TabsAtLeft, { 330, 10, 28, 300 }, "left" },
+        { juce::TabbedButtonBar::TabsAtRight, { 380, 10, 28, 300 }, "right" },
+    };
+
+    std::vector<juce::TabbedButtonBar*> made;
+    for (const auto& b : bars)
+    {
+        auto& tabs = make<juce::TabbedButtonBar> (b.bounds, b.orientation);
+        tabs.addTab ("Detection", juce::Colours::lightgrey, -1);
+        tabs.addTab ("Fine tuning", juce::Colours::lightgrey, -1);
+        tabs.setCurrentTabIndex (1);
+        made.push_back (&tabs);
+    }
+
+    const auto image = snapshot (panel, "tabs", 2.0f);
+
+    // Every tab shows dark text on its own fill, inside its own bounds.
+    for (size_t i = 0; i < made.size(); ++i)
+        for (int t = 0; t < made[i]->getNumTabs(); ++t)
+        {
+            auto* tab = made[i]->getTabButton (t);
+            const auto area = (tab->getBoundsInParent() + made[i]->getPosition()) * 2;
+            const auto [darkest, lightest] = extremes (image, area.reduced (4));
+            EXPECT_GT (contrast (darkest, lightest), 4.5) << bars[i].name << " tab " << t;
+        }
+}
+
 TEST_F (Pictures, TreeTrianglesContrastWithTheirBackground)
 {
     auto& lnf = host.lookNFeel();
     constexpr float scale = 4.0f;
-    const auto image = kestra_test::picture ("tree-triangles", 80, 20, scale, [&] (juce::Graphics& g) {
+    const auto image = lnf_test::picture ("tree-triangles", 80, 20, scale, [&] (juce::Graphics& g) {
         g.fillAll (juce::Colours::white);
         lnf.drawTreeviewPlusMinusBox (g, { 0, 0, 20, 20 }, juce::Colours::white, true, false);
         lnf.drawTreeviewPlusMinusBox (g, { 20, 0, 20, 20 }, juce::Colours::white, false, true);
@@ -183,7 +220,7 @@ TEST_F (Pictures, TreeTrianglesContrastWithTheirBackground)
     // Each triangle is fitted into its area less 2 on the left and a quarter
     // of the height at the top and bottom: 10 x 10 centred on (x + 11, 10).
     // Open points down, closed points right; dark on light, light on dark.
-    const auto at = [&] (float x, float y) { return kestra_test::probe (image, scale, x, y); };
+    const auto at = [&] (float x, float y) { return lnf_test::probe (image, scale, x, y); };
     EXPECT_LT (at (7.0f, 6.0f).getBrightness(), 0.8f);     // open: wide at the top
     EXPECT_TRUE (isWhite (at (7.0f, 14.0f)));              // narrow at the bottom
     EXPECT_TRUE (isWhite (at (11.0f, 4.0f)));              // a quarter off the top
@@ -261,14 +298,14 @@ TEST_F (Pictures, CallOutBoxColours)
     juce::CallOutBox box (content, { 0, 0, 10, 10 }, nullptr);
     constexpr float scale = 3.0f;
 
-    const auto image = kestra_test::picture ("callout", 100, 60, scale, [&] (juce::Graphics& g) {
+    const auto image = lnf_test::picture ("callout", 100, 60, scale, [&] (juce::Graphics& g) {
         lnf.drawCallOutBoxBackground (box, g, p, cache);
     });
 
-    EXPECT_TRUE (looksLike (kestra_test::probe (image, scale, 50.0f, 30.0f), juce::Colour (0xffe7e7e7)));
-    EXPECT_TRUE (isWhite (kestra_test::probe (image, scale, 1.0f, 30.0f)));   // no shadow
+    EXPECT_TRUE (looksLike (lnf_test::probe (image, scale, 50.0f, 30.0f), juce::Colour (0xffe7e7e7)));
+    EXPECT_TRUE (isWhite (lnf_test::probe (image, scale, 1.0f, 30.0f)));   // no shadow
     EXPECT_TRUE (cache.isNull());
-    const auto outline = kestra_test::probe (image, scale, 4.0f, 30.0f);
+    const auto outline = lnf_test::probe (image, scale, 4.0f, 30.0f);
     EXPECT_LT (outline.getBrightness(), 0.8f);
 }
 
@@ -353,7 +390,7 @@ TEST_F (AlertWindows, TheTextInputDialogInBothSchemes)
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
             {
-                const auto pressed = kestra_test::picture ("alert-button-pressed", button->getWidth(), button->getHeight(), 1.0f,
+                const auto pressed = lnf_test::picture ("alert-button-pressed", button->getWidth(), button->getHeight(), 1.0f,
                                                            [&] (juce::Graphics& g) {
                                                                host.lookNFeel().drawButtonBackground (g, *button, juce::Colours::grey, true, true);
                                                            });
