@@ -111,7 +111,8 @@ protected:
 
     bool closedAndGone()
     {
-        return pumpUntil ([this] { return popup == nullptr; });
+        return pumpUntil ([this]
+            { return popup == nullptr; });
     }
 
     juce::Label target;
@@ -177,10 +178,8 @@ TEST_F (PopupValueEditorTest, AClickOutsideCloses)
     // A press and release on the editor, far from the popup.
     const juce::Point<float> outside (400.0f, 30.0f);
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier,
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
 
     EXPECT_TRUE (closedAndGone());
     EXPECT_EQ (counter.commits, 0);
@@ -194,10 +193,8 @@ TEST_F (PopupValueEditorTest, AClickOutsideCommitsATypedText)
     auto* peer = editor->getPeer();
     const juce::Point<float> outside (400.0f, 30.0f);
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier,
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
 
     EXPECT_TRUE (closedAndGone());
     EXPECT_EQ (counter.commits, 1);
@@ -275,7 +272,8 @@ TEST_F (PopupValueEditorTest, EscapeOnThePopupItselfCloses)
     EXPECT_FALSE (popupWindow.hitTest (60, 10));
     EXPECT_FALSE (popupWindow.keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (popupWindow.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (pumpUntil ([&] { return shown == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return shown == nullptr; }));
 }
 
 TEST_F (PopupValueEditorTest, PaintsARoundedFrameInThePopupColours)
@@ -287,7 +285,8 @@ TEST_F (PopupValueEditorTest, PaintsARoundedFrameInThePopupColours)
     constexpr float scale = 4.0f;
     const auto w = popupWindow->getWidth();
     const auto h = popupWindow->getHeight();
-    const auto image = kestra_test::paintPicture (w * 4, h * 4, scale, [&] (juce::Graphics& g) { popupWindow->paintEntireComponent (g, false); });
+    const auto image = kestra_test::paintPicture (w * 4, h * 4, scale, [&] (juce::Graphics& g)
+        { popupWindow->paintEntireComponent (g, false); });
     kestra_test::keepPicture (image, "popup-value-editor");
 
     EXPECT_TRUE (kestra_test::looksLike (kestra_test::probe (image, scale, static_cast<float> (w) - 6.0f, 20.0f), juce::Colour (0xfff4f0e0))); // inside

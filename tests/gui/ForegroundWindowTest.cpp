@@ -82,13 +82,15 @@ TEST_F (ForegroundWindowTest, APopupClosesWhenTheWindowManagerActivatesAnotherPr
 
     x11_test::setWindowPid (window, ours + 1); // as if another application's window were active
     EXPECT_TRUE (popupWindow->watchForeground());
-    EXPECT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     x11_test::setWindowPid (window, ours);
 }
 
 TEST_F (ForegroundWindowTest, TheInjectedSourceStandsInForTheWindowSystem)
 {
-    zelk::platform::setForegroundWindowSourceForTesting ([] { return ForegroundWindow { 77, true }; });
+    zelk::platform::setForegroundWindowSourceForTesting ([]
+        { return ForegroundWindow { 77, true }; });
     EXPECT_EQ (getForegroundWindow(), (ForegroundWindow { 77, true }));
     zelk::platform::setForegroundWindowSourceForTesting (nullptr);
     EXPECT_EQ (getForegroundWindow().id, 0u);

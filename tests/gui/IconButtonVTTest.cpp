@@ -97,8 +97,10 @@ TEST_F (IconButtonVTTest, DrawsTheIconOnTheButtonBackground)
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe04020));
 
     constexpr float scale = 4.0f;
-    auto paint = [&] (const juce::String& name) {
-        const auto image = kestra_test::paintPicture (120, 120, scale, [&] (juce::Graphics& g) { button.paintEntireComponent (g, false); });
+    auto paint = [&] (const juce::String& name)
+    {
+        const auto image = kestra_test::paintPicture (120, 120, scale, [&] (juce::Graphics& g)
+            { button.paintEntireComponent (g, false); });
         kestra_test::keepPicture (image, name);
         return image;
     };

@@ -53,11 +53,13 @@ TEST (LabelLeftEllipses, PaintsTheTailRightJustified)
     label.setSize (110, 20);
 
     constexpr float scale = 3.0f;
-    const auto image = kestra_test::paintPicture (330, 60, scale, [&] (juce::Graphics& g) { label.paintEntireComponent (g, false); });
+    const auto image = kestra_test::paintPicture (330, 60, scale, [&] (juce::Graphics& g)
+        { label.paintEntireComponent (g, false); });
     kestra_test::keepPicture (image, "label-left-ellipses");
 
     // The text reaches the right edge (right-justified), the start is "..".
-    auto inkInColumns = [&] (int x0, int x1) {
+    auto inkInColumns = [&] (int x0, int x1)
+    {
         int n = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = x0; x < x1; ++x)
@@ -67,7 +69,8 @@ TEST (LabelLeftEllipses, PaintsTheTailRightJustified)
     EXPECT_GT (inkInColumns (300, 330), 0);
 
     label.setText ("Init", juce::dontSendNotification);
-    const auto shortText = kestra_test::paintPicture (330, 60, scale, [&] (juce::Graphics& g) { label.paintEntireComponent (g, false); });
+    const auto shortText = kestra_test::paintPicture (330, 60, scale, [&] (juce::Graphics& g)
+        { label.paintEntireComponent (g, false); });
     kestra_test::keepPicture (shortText, "label-left-ellipses-fits");
     int right = 0;
     for (int y = 0; y < shortText.getHeight(); ++y)

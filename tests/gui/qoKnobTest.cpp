@@ -91,7 +91,10 @@ TEST (qoKnobLaws, DragAndWheelMoveTheNormalisedValue)
         double expected;
     };
     const Case cases[] = {
-        { { 100, 0 }, false, 0.9 }, { { 0, -100 }, false, 0.9 }, { { 100, 0 }, true, 0.54 }, { { -200, 0 }, false, 0.0 },
+        { { 100, 0 }, false, 0.9 },
+        { { 0, -100 }, false, 0.9 },
+        { { 100, 0 }, true, 0.54 },
+        { { -200, 0 }, false, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -153,8 +156,10 @@ protected:
     static juce::Image paint (juce::Component& knob, float scale, const juce::String& pictureName)
     {
         const auto image = kestra_test::paintPicture (juce::roundToInt (static_cast<float> (knob.getWidth()) * scale),
-            juce::roundToInt (static_cast<float> (knob.getHeight()) * scale), scale,
-            [&knob] (juce::Graphics& g) { knob.paintEntireComponent (g, false); });
+            juce::roundToInt (static_cast<float> (knob.getHeight()) * scale),
+            scale,
+            [&knob] (juce::Graphics& g)
+            { knob.paintEntireComponent (g, false); });
         kestra_test::keepPicture (image, pictureName);
         return image;
     }
@@ -287,7 +292,8 @@ TEST_F (qoKnobVTTest, TheSecondLookScalesAndDropsTheUnitWhenSmall)
     EXPECT_TRUE (kestra_test::looksLike (at (railed, scale, centre, r, -60.0f), juce::Colour (0xff2040c0)));
 
     // The unit needs an arc of more than 24 px: 31 px gives 25, 30 px gives 24.
-    auto darkInCentre = [] (const juce::Image& picture) {
+    auto darkInCentre = [] (const juce::Image& picture)
+    {
         int n = 0;
         const auto c = picture.getBounds().getCentre();
         for (int y = c.y - 12; y < c.y + 12; ++y)
@@ -307,7 +313,8 @@ TEST_F (qoKnobVTTest, TurningWritesThePlainValueWithUndo)
     knob->mouseDown (makeMouseEvent (*knob, { 10.0f, 10.0f }, leftButton()));
     knob->mouseDrag (makeMouseEvent (*knob, { 35.0f, 10.0f }, leftButton())); // +0.1 of 48 dB
     knob->mouseUp (makeMouseEvent (*knob, { 35.0f, 10.0f }));
-    ASSERT_TRUE (pumpUntil ([this] { return property() != 0.0; }));
+    ASSERT_TRUE (pumpUntil ([this]
+        { return property() != 0.0; }));
     EXPECT_NEAR (property(), 4.8, 1e-4);
     EXPECT_EQ (knob->valueLabel.getText(), "4.8");
     undo().undo();
@@ -332,7 +339,8 @@ TEST_F (qoKnobVTTest, ResetWritesTheDefaultAndStartsNoDrag)
     knob->hasDefault = false;
     knob->mouseDown (makeMouseEvent (*knob, { 10.0f, 10.0f }, alt));
     knob->mouseDrag (makeMouseEvent (*knob, { 35.0f, 10.0f }, alt));
-    ASSERT_TRUE (pumpUntil ([this] { return property() != -24.0; }));
+    ASSERT_TRUE (pumpUntil ([this]
+        { return property() != -24.0; }));
     EXPECT_NEAR (property(), -19.2, 1e-4);
 }
 
@@ -367,11 +375,13 @@ TEST_F (qoKnobVTTest, TypedValuesThroughThePopup)
         juce::Component::SafePointer<zelk::PopupValueEditor> popup (knob->getOpenPopup());
         ASSERT_NE (popup.getComponent(), nullptr);
         EXPECT_EQ (popup->caption.getText(), "amount dB");
-        ASSERT_TRUE (pumpUntil ([&] { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
+        ASSERT_TRUE (pumpUntil ([&]
+            { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
         popup->valueField.getCurrentTextEditor()->selectAll();
         popup->valueField.getCurrentTextEditor()->insertTextAtCaret (c.typed);
         editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+        ASSERT_TRUE (pumpUntil ([&]
+            { return popup == nullptr; }));
         EXPECT_EQ (property(), c.expected) << c.typed;
         EXPECT_EQ (knob->valueLabel.getText(), bipolar.valueToText (static_cast<float> (c.expected))) << c.typed;
     }
@@ -404,10 +414,12 @@ TEST_F (qoKnobVTTest, APlainKnobsPopupOnlyReplacesTheLabel)
     EXPECT_EQ (popup->valueField.getText(), "1.5");
     EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre(), plain.getBounds().getCentre());
 
-    ASSERT_TRUE (pumpUntil ([&] { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&]
+        { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("7");
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     EXPECT_EQ (plain.valueLabel.getText(), "7");
 }
 
@@ -421,7 +433,8 @@ TEST_F (qoKnobVTTest, ThePopupGoesWithTheKnob)
 
     knob.reset();
     editor.reset(); // and the editor after it
-    EXPECT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }
 
