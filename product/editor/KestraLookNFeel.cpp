@@ -17,11 +17,6 @@ constexpr float tooltipTextMargin = 11.0f; // px from the bounds to the text
 constexpr float tooltipCorner = 3.0f;
 const juce::Colour tooltipShadow = juce::Colours::black.withAlpha (static_cast<juce::uint8> (102));
 
-juce::String withLigatures (const juce::String& text)
-{
-    return text.replace ("fi", juce::String::charToString (static_cast<juce::juce_wchar> (0xFB01)))
-               .replace ("fl", juce::String::charToString (static_cast<juce::juce_wchar> (0xFB02)));
-}
 } // namespace
 
 KestraLookNFeel::KestraLookNFeel() = default;
