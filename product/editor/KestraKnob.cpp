@@ -68,9 +68,7 @@ void KestraKnob::mouseDown (const juce::MouseEvent& e)
     if (hasDefault && getRange() != nullptr)
     {
         const auto reset = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
-        qoKnobVT::mouseDown (juce::MouseEvent (e.source, e.position, reset, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                                               e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition,
-                                               e.mouseDownTime, 1, false));
+        qoKnobVT::mouseDown (juce::MouseEvent (e.source, e.position, reset, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY, e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime, 1, false));
     }
 }
 
@@ -132,13 +130,14 @@ void KestraKnob::paint (juce::Graphics& g)
     const auto handle = juce::Point<float> (geo.centre.x + geo.radius * std::sin (handleAngle), geo.centre.y - geo.radius * std::cos (handleAngle));
 
     paintCached (knobCache, *this, g, [this, geo] (juce::Graphics& ig)
-    {
+        {
         ig.fillAll (fillColour);
         const auto groove = strokedArc (geo.left + geo.diameter / 2.0f, geo.diameter / 2.0f, geo.radius, -sweepHalf, sweepHalf);
         ig.setColour (grooveFill);
         ig.fillPath (groove);
-        drawInnerShadow (ig, groove, engraving);
-    }, 0, {});
+        drawInnerShadow (ig, groove, engraving); },
+        0,
+        {});
 
     const auto highlight = findSchemeColour (this, zelk::ColourIds::highlight);
     const auto valueArc = strokedArc (geo.centre.x, geo.centre.y, geo.radius, angleOf (zeroPosition), handleAngle);

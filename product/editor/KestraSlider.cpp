@@ -1,7 +1,7 @@
 #include "product/editor/KestraSlider.h"
 
-#include "framework/gui/Fonts.h"
 #include "framework/gui/ColourIds.h"
+#include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/HighResolutionClock.h"
@@ -111,9 +111,11 @@ void KestraSlider::attachWithParamRange (juce::ValueTree tree, juce::Identifier 
         if (range != nullptr)
             binding.setProperty (propertyId, range->fromNormalised (static_cast<float> (getValue())));
     };
-    valueLabel.onTextChange = [this] { labelTextEdited(); };
+    valueLabel.onTextChange = [this]
+    { labelTextEdited(); };
 
-    binding.watchProperty (propertyId, [this] (const juce::var& value) { propertyChanged (value); });
+    binding.watchProperty (propertyId, [this] (const juce::var& value)
+        { propertyChanged (value); });
 }
 
 void KestraSlider::propertyChanged (const juce::var& value)

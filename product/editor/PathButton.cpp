@@ -65,7 +65,7 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const int tag = (highlighted ? 1 : 0) | (down ? 2 : 0) | (on ? 4 : 0);
 
     paintCached (iconCache, *this, g, [this, highlighted, down, on] (juce::Graphics& ig)
-    {
+        {
         const auto area = getIconArea (highlighted, down);
         auto icon = iconPath;
 
@@ -81,8 +81,9 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         ig.fillPath (icon);
 
         if (on)
-            juce::DropShadow (glowColour, 1, {}).drawForPath (ig, icon);
-    }, tag, {});
+            juce::DropShadow (glowColour, 1, {}).drawForPath (ig, icon); },
+        tag,
+        {});
 }
 } // namespace zelk
 

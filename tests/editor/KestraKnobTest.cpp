@@ -68,9 +68,13 @@ TEST_F (KestraKnobTest, DoubleClickResetsWithUndoAndOpensNoPopup)
 
 TEST_F (KestraKnobTest, ArrowKeysStepInPlainUnits)
 {
-    struct Case { int key; juce::ModifierKeys mods; float expected; };
-    for (const auto& c : { Case { juce::KeyPress::upKey, {}, 11.0f }, Case { juce::KeyPress::rightKey, {}, 11.0f },
-                           Case { juce::KeyPress::downKey, {}, 9.0f }, Case { juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 9.9f } })
+    struct Case
+    {
+        int key;
+        juce::ModifierKeys mods;
+        float expected;
+    };
+    for (const auto& c : { Case { juce::KeyPress::upKey, {}, 11.0f }, Case { juce::KeyPress::rightKey, {}, 11.0f }, Case { juce::KeyPress::downKey, {}, 9.0f }, Case { juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 9.9f } })
     {
         setPlain (10.0f);
         EXPECT_TRUE (knob.keyPressed (juce::KeyPress (c.key, c.mods, 0)));
