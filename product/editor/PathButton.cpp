@@ -24,12 +24,14 @@ void PathButton::setPath (const juce::Path& path, const juce::Colour& normal, co
     normalColour = normal;
     onColour = on;
     glowColour = (glow == juce::Colour (0x00FFFFFFu)) ? on : glow;
+    iconCache.image.reset(); // a new icon is drawn anew, whatever the state
     repaint();
 }
 
 void PathButton::setIconInset (float inset)
 {
     iconInset = inset;
+    iconCache.image.reset();
     repaint();
 }
 

@@ -14,8 +14,23 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+// JUCE's own message dispatch (the body of its message loop).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kestra_test
 {
+/** Delivers every message waiting for the message thread (posted calls,
+    asynchronous slider notifications). */
+inline void pumpMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** Replaces the editor's high-resolution clock while it lives; tests move
     it with `now`. */
 struct ScopedTestClock

@@ -5,6 +5,8 @@
 #include "product/editor/EditorRanges.h"
 #include "product/processor/ProductStateIds.h"
 
+#include <thread>
+
 namespace
 {
 using namespace zelk;
@@ -472,5 +474,47 @@ TEST_F (KestraSliderPaintTest, ValueBubbleLeftOfTheHandle)
                 (x < h.x - 12.0f ? textPixels : rightOfGap) += 1;
     EXPECT_GT (textPixels, 10);
     EXPECT_EQ (rightOfGap, 0);
+}
+} // namespace
+
+namespace
+{
+using namespace zelk;
+using namespace kestra_test;
+
+TEST_F (KestraSliderTest, ChangesFromAnotherThreadArriveThroughThePostedCall)
+{
+    auto& s = makeLevelSlider (ProductStateIds::level_nons);
+    setPlain (ProductStateIds::level_nons, 0.0f);
+    auto tree = params();
+    std::thread writer ([tree]() mutable
+        { tree.setProperty (ProductStateIds::level_nons, 12.0, nullptr); });
+    writer.join();
+    EXPECT_NEAR (s.getValue(), 0.7, 1e-6) << "nothing touched the slider off the message thread";
+    pumpMessages();
+    EXPECT_NEAR (s.getValue(), 1.0, 1e-6) << "the posted call brought the value";
+    EXPECT_EQ (s.getValueLabel().getText(), EditorRanges::levelRange.valueToText (12.0f));
+}
+} // namespace
+
+namespace
+{
+using namespace zelk;
+using namespace kestra_test;
+
+TEST_F (KestraSliderTest, DragWritesThePlainValueWithUndo)
+{
+    auto& s = makeLevelSlider (ProductStateIds::level_nons);
+    setPlain (ProductStateIds::level_nons, 0.0f);
+    undo()->beginNewTransaction();
+    const auto h = handleCentre (s);
+    s.mouseDown (mouseEvent (s, h, juce::ModifierKeys::leftButtonModifier));
+    s.mouseDrag (mouseEvent (s, h.translated (0, -46.5f), juce::ModifierKeys::leftButtonModifier, 1, 1000, true));
+    s.mouseUp (mouseEvent (s, h.translated (0, -46.5f), juce::ModifierKeys::leftButtonModifier));
+    pumpMessages(); // the drag notifies asynchronously
+    EXPECT_NEAR (plain (ProductStateIds::level_nons), 12.0f, 1e-3f) << "46.5 px up from 0 dB is the top";
+    undo()->undo();
+    EXPECT_FLOAT_EQ (plain (ProductStateIds::level_nons), 0.0f);
+    EXPECT_NEAR (s.getValue(), 0.7, 1e-6) << "the undo moved the slider back";
 }
 } // namespace
