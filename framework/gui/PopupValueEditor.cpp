@@ -3,8 +3,10 @@
 #include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/ParameterRange.h"
+#include "framework/state/TextFunctions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zelk
 {
@@ -123,6 +125,31 @@ juce::String PopupValueEditor::editTextFor (const ParameterRange& range, float v
     return text;
 }
 
+std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& range, const juce::String& text)
+{
+    const auto number = commaToDecimalPoint (text).trim();
+    bool named = false;
+
+    for (const auto& namedValue : range.namedValues)
+        named = named || namedValue.name.equalsIgnoreCase (number);
+
+    if (! named)
+    {
+        // The range reads these as 0; typed, they are a mistake, not a zero.
+        const auto raw = number.getDoubleValue();
+
+        if (! std::isfinite (raw) || std::abs (raw) > static_cast<double> (std::numeric_limits<float>::max()))
+            return std::nullopt;
+    }
+
+    const auto value = range.textToValue (text);
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
 PopupValueEditor* openPopupValueEditor (const juce::String& caption,
     const juce::String& text,
     juce::Rectangle<int> targetArea,
@@ -130,6 +157,11 @@ PopupValueEditor* openPopupValueEditor (const juce::String& caption,
     juce::Label::Listener* listener,
     juce::Label* targetLabel)
 {
+    // A modal popup with no editor to sit in would be invisible and still
+    // swallow every click.
+    if (editor == nullptr)
+        return nullptr;
+
     auto* valueEditor = new PopupValueEditor (targetLabel);
     valueEditor->caption.setText (caption, juce::dontSendNotification);
     valueEditor->valueField.setText (text, juce::dontSendNotification);

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace zelk
 {
 class ParameterRange;
@@ -51,6 +53,12 @@ public:
         within 1e-5. */
     [[nodiscard]] static juce::String editTextFor (const ParameterRange& range, float plainValue);
 
+    /** A typed text read through the range, not yet limited to it. Empty for
+        a text that names no number a value can hold ("nan", "inf", 1e39),
+        unless the range has a named value of that name: such a text is no
+        edit, and the widget shows its old text again. */
+    [[nodiscard]] static std::optional<float> readTypedValue (const ParameterRange& range, const juce::String& text);
+
     juce::Label caption;
     LabelPVE valueField;
 
@@ -67,7 +75,8 @@ private:
 
 /** Opens a popup value editor centred on `targetArea` (in the coordinates of
     `editor`, the juce::AudioProcessorEditor that hosts it), with the text
-    selected for typing. The popup owns the returned editor. */
+    selected for typing. The popup owns the returned editor. Null (nothing
+    opens) without an editor. */
 PopupValueEditor* openPopupValueEditor (const juce::String& caption,
     const juce::String& text,
     juce::Rectangle<int> targetArea,
