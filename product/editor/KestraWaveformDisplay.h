@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/gui/DisplayAxis.h"
+#include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDisplay.h"
 #include "framework/gui/GraphDragHandle.h"
 #include "framework/gui/GraphHandleListener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/gui/DisplayAxis.h"
+#include "framework/gui/DisplayAxisLinear.h"
 
 namespace zelk
 {
