@@ -99,18 +99,33 @@ struct DisplayFixture
     juce::Image paint()
     {
         juce::Image image (juce::Image::ARGB, display->getWidth(), display->getHeight(), true);
-        juce::Graphics g (image);
-        display->paint (g);
+        {
+            juce::Graphics g (image);
+            display->paint (g);
+        }
+        save (image, "");
+        return image;
+    }
+
+    // The display as the editor shows it, its lines and labels included.
+    juce::Image snapshot()
+    {
+        auto image = display->createComponentSnapshot (display->getLocalBounds(), true, 2.0f);
+        save (image, "-snapshot");
+        return image;
+    }
+
+    static void save (const juce::Image& image, const char* suffix)
+    {
         if (const auto* folder = std::getenv ("KESTRA_TEST_PICTURES"))
         {
-            const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+            const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix + ".png";
             juce::File file = juce::File (folder).getChildFile (name);
             file.getParentDirectory().createDirectory();
             file.deleteFile();
             juce::FileOutputStream out (file);
             juce::PNGImageFormat().writeImageToStream (image, out);
         }
-        return image;
     }
 
     std::unique_ptr<KestraAudioProcessor> processor;
@@ -166,23 +181,22 @@ juce::MouseEvent mouseEventFor (juce::Component& component, juce::Point<float> p
 }
 
 // Drags a handle vertically from its centre line to `toY` (display pixels) in
-// a few mouse events, as a user does.
+// a few mouse events, as a user does. The handle follows the value it reports,
+// so each event is given relative to where the handle is at that moment.
 void dragHandle (zelk::GraphDragHandle& handle, float toY, juce::ModifierKeys extra = {})
 {
-    const auto startLocal = juce::Point<float> (20.0f, handle.centre.y - (float) handle.getY());
     const auto buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
-    juce::ModifierKeys::currentModifiers = buttons;
-    handle.mouseDown (mouseEventFor (handle, startLocal, buttons, startLocal));
+    const auto startY = handle.centre.y;
+    const auto local = [&handle] (float displayY) { return juce::Point<float> (20.0f, displayY - (float) handle.getY()); };
 
-    const auto startY = (float) handle.getY();
+    juce::ModifierKeys::currentModifiers = buttons;
+    const auto down = local (startY);
+    handle.mouseDown (mouseEventFor (handle, down, buttons, down));
     for (int step = 1; step <= 5; ++step)
-    {
-        const auto y = startLocal.y + (toY - (startY + startLocal.y)) * (float) step / 5.0f;
-        handle.mouseDrag (mouseEventFor (handle, { startLocal.x, y }, buttons, startLocal));
-    }
+        handle.mouseDrag (mouseEventFor (handle, local (startY + (toY - startY) * (float) step / 5.0f), buttons, down));
 
     juce::ModifierKeys::currentModifiers = {};
-    handle.mouseUp (mouseEventFor (handle, { startLocal.x, toY - startY }, {}, startLocal));
+    handle.mouseUp (mouseEventFor (handle, local (toY), {}, down));
 }
 
 bool columnHolds (const juce::Image& image, int x, juce::Colour colour)
@@ -191,6 +205,16 @@ bool columnHolds (const juce::Image& image, int x, juce::Colour colour)
         if (image.getPixelAt (x, y) == colour)
             return true;
     return false;
+}
+
+// Closer to `colour` than to the display's background: a fill seen through
+// the edge shadows counts.
+bool looksLike (juce::Colour pixel, juce::Colour colour)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+    return distance (pixel, colour) < distance (pixel, background);
 }
 
 //==============================================================================
@@ -285,32 +309,34 @@ TEST (WaveformDisplay, DraggingALineWritesItsThresholdAsOneUndoStep)
 {
     DisplayFixture f;
     f.setSRange (true);
-    f.params().setProperty (ids::smax, -10.0, nullptr);
-    f.params().setProperty (ids::smin, -40.0, nullptr);
-    f.undo().clearUndoHistory();
     auto& d = *f.display;
 
+    // Mouse positions are whole pixels: a drag moves a line by whole pixels
+    // from where it was, so levels between come within a fraction of a pixel.
     struct Case
     {
         bool sMax;
         bool mirror;
+        double from;
         float toY;
         double expected;
         double tolerance;
     };
     const Case cases[] = {
-        { true, false, 0.0f, 6.0, 0.0 }, // the top: the range's +6 dB
-        { true, false, -40.0f, 6.0, 0.0 }, // beyond it: still +6
-        { true, true, 260.0f, 6.0, 0.0 }, // the mirror line at the bottom
-        { false, false, 130.0f, -80.0, 0.0 }, // onto the centre line: the minimum
-        { false, false, pixelOf (d, 0.1), -20.0, 0.05 }, // a level between
-        { false, true, pixelOf (d, -0.5), -6.02, 0.05 },
+        { true, false, -10.0, -1.0f, 6.0, 0.0 }, // to the top: the range's +6 dB
+        { true, false, -10.0, -40.0f, 6.0, 0.0 }, // beyond it: still +6
+        { true, true, -10.0, 261.0f, 6.0, 0.0 }, // the mirror line to the bottom
+        { false, false, -60.0, 130.0f, -80.0, 0.0 }, // onto the centre line: the minimum
+        { false, true, -60.0, 130.0f, -80.0, 0.0 },
+        { false, false, -40.0, pixelOf (d, 0.1), -20.0, 0.3 }, // a level between
+        { false, true, -40.0, pixelOf (d, -0.5), -6.02, 0.3 },
     };
 
     for (const auto& c : cases)
     {
         const auto& property = c.sMax ? ids::smax : ids::smin;
-        const double before = f.params()[property];
+        f.params().setProperty (property, c.from, nullptr);
+        f.undo().clearUndoHistory();
         auto& handle = c.sMax ? d.getSMaxHandle (c.mirror) : d.getSMinHandle (c.mirror);
 
         dragHandle (handle, c.toY);
@@ -318,8 +344,8 @@ TEST (WaveformDisplay, DraggingALineWritesItsThresholdAsOneUndoStep)
         EXPECT_NEAR ((double) f.params()[property], c.expected, c.tolerance) << c.toY;
 
         ASSERT_TRUE (f.undo().undo());
-        EXPECT_DOUBLE_EQ ((double) f.params()[property], before) << "one undo step takes the whole drag back";
-        ASSERT_TRUE (f.undo().redo());
+        EXPECT_DOUBLE_EQ ((double) f.params()[property], c.from) << "one undo step takes the whole drag back";
+        EXPECT_FALSE (f.undo().canUndo());
     }
 
     // Shift snaps to the range's marks.
@@ -381,7 +407,8 @@ TEST (WaveformDisplay, IntakeLinesTheAudioClockUpWithTheFrames)
     EXPECT_EQ (paths[0].colour, nonSColour);
     const auto bounds = paths[0].path.getBounds();
     EXPECT_NEAR (bounds.getRight(), 351.0f, 0.3f) << "the last point sits on the edge, the end one pixel beyond";
-    EXPECT_NEAR (bounds.getX(), 350.0f * (1.0f - 3.7f / 3.5f) - 0.25f, 0.5f) << "3.5 s across the width";
+    const auto oldest = 614.0 * 265.0 / 44100.0;
+    EXPECT_NEAR (bounds.getX(), 350.0 * (1.0 - oldest / 3.5), 0.5) << "3.5 s across the width";
     EXPECT_DOUBLE_EQ (d.dataArrivalMs, 100000.0) << "the intake time on the editor's clock";
     EXPECT_DOUBLE_EQ (d.getClockOffsetMs(), 10000.0 - 100000.0);
 
@@ -392,7 +419,7 @@ TEST (WaveformDisplay, IntakeLinesTheAudioClockUpWithTheFrames)
         const auto image = f.paint();
         int rightmost = -1;
         for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, 130 - 20) == nonSColour)
+            if (looksLike (image.getPixelAt (x, 130 - 20), nonSColour))
                 rightmost = x;
         return rightmost;
     };
@@ -466,7 +493,7 @@ TEST (WaveformDisplay, SegmentsTakeTheirColoursAndOutputLevels)
 
     // The S part muted: its outline in the under colour, its output flat on the centre line.
     d.sGain = 0.0f;
-    publish (f, 3.0, level, gate, peak);
+    publish (f, 3.1, level, gate, peak);
     paths = d.getPaths();
     ASSERT_EQ (paths.size(), 4u);
     EXPECT_EQ (paths[1].colour, sUnder);
@@ -476,7 +503,7 @@ TEST (WaveformDisplay, SegmentsTakeTheirColoursAndOutputLevels)
     // Louder non-S part: the output shape first in the over colour, the outline on top.
     d.sGain = 1.0f;
     d.nonSGain = 2.0f;
-    publish (f, 3.0, level, gate, peak);
+    publish (f, 3.2, level, gate, peak);
     paths = d.getPaths();
     ASSERT_GE (paths.size(), 2u);
     EXPECT_EQ (paths[0].colour, nonSOver);
@@ -486,14 +513,14 @@ TEST (WaveformDisplay, SegmentsTakeTheirColoursAndOutputLevels)
     // S-Range on: a peak at or below S-Min stays in the non-S part; above S-Max it is limited.
     f.setSRange (true);
     f.params().setProperty (ids::smin, -3.0, nullptr); // 0.71 > 0.5
-    publish (f, 3.0, level, gate, peak);
+    publish (f, 3.3, level, gate, peak);
     paths = d.getPaths();
     ASSERT_EQ (paths.size(), 3u);
     EXPECT_EQ (paths[1].colour, juce::Colour (0xff0000ff)) << "drawn in the S-Min colour at the non-S gain";
 
     f.params().setProperty (ids::smin, -60.0, nullptr);
     f.params().setProperty (ids::smax, -12.0, nullptr); // 0.25 < 0.5
-    publish (f, 3.0, level, gate, peak);
+    publish (f, 3.4, level, gate, peak);
     paths = d.getPaths();
     ASSERT_EQ (paths.size(), 4u);
     EXPECT_EQ (paths[1].colour, sUnder) << "the input outline behind";
@@ -525,7 +552,8 @@ TEST (WaveformDisplay, TheSColourShowsWhereTheProcessorFoundSEvents)
     auto& d = *f.display;
     f.processor->timerCallback(); // publishes "vd" into the display
     ASSERT_FALSE (d.getPaths().empty());
-    d.frameTimeMs = d.getTimestampMs() - d.getClockOffsetMs() - 10.0 / d.getTimeAxis().scale * 1000.0;
+    // The frame at which the newest point has scrolled onto the right edge.
+    d.frameTimeMs = d.getTimestampMs() - d.getClockOffsetMs() + 10.0 / d.getTimeAxis().scale * 1000.0;
 
     const auto image = f.paint();
     const auto newest = d.getTimestampMs() / 1000.0;
@@ -545,6 +573,20 @@ TEST (WaveformDisplay, TheSColourShowsWhereTheProcessorFoundSEvents)
         }
     }
     EXPECT_GE (sColumns, 4) << "several bursts inside the window";
+
+    // With S-Range on the S-Min and S-Max lines and their labels show over it.
+    f.setSRange (true);
+    f.params().setProperty (ids::smax, -9.0, nullptr);
+    f.params().setProperty (ids::smin, -30.0, nullptr);
+    const auto withLines = f.snapshot();
+    const auto lineY = (int) std::lround (d.getSMaxHandle (false).centre.y * 2.0f);
+    const auto lineAt = [&] (int x) {
+        for (int y = lineY - 1; y <= lineY + 1; ++y)
+            if (looksLike (withLines.getPixelAt (x, y), juce::Colour (0xffff4040)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (lineAt (240)) << "the S-Max line across the display (in the snapshot's doubled pixels)";
 }
 
 TEST (WaveformDisplay, AWriteFromAnotherThreadArrivesOnTheMessageThread)
