@@ -128,17 +128,24 @@ juce::String PopupValueEditor::editTextFor (const ParameterRange& range, float v
 std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& range, const juce::String& text)
 {
     const auto number = commaToDecimalPoint (text).trim();
+    if (number.isEmpty())
+        return std::nullopt;
+
     bool named = false;
 
     for (const auto& namedValue : range.namedValues)
-        named = named || namedValue.name.equalsIgnoreCase (number);
+        named = named || namedValue.name.trim().equalsIgnoreCase (number);
 
     if (! named)
     {
-        // The range reads these as 0; typed, they are a mistake, not a zero.
-        const auto raw = number.getDoubleValue();
+        // The range reads these as 0; typed, they are a mistake, not a zero:
+        // text that does not start with a number ("abc", "nan", "inf"), and
+        // numbers no float holds ("1e39"). A unit may follow the number.
+        const auto leading = number.initialSectionContainingOnly ("+-.0123456789eE");
+        const auto raw = leading.getDoubleValue();
 
-        if (! std::isfinite (raw) || std::abs (raw) > static_cast<double> (std::numeric_limits<float>::max()))
+        if (! leading.containsAnyOf ("0123456789") || ! std::isfinite (raw)
+            || std::abs (raw) > static_cast<double> (std::numeric_limits<float>::max()))
             return std::nullopt;
     }
 

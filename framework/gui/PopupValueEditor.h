@@ -54,9 +54,11 @@ public:
     [[nodiscard]] static juce::String editTextFor (const ParameterRange& range, float plainValue);
 
     /** A typed text read through the range, not yet limited to it. Empty for
-        a text that names no number a value can hold ("nan", "inf", 1e39),
-        unless the range has a named value of that name: such a text is no
-        edit, and the widget shows its old text again. */
+        a text that does not start with a number ("abc", "nan", "inf") or
+        names one no value can hold (1e39), unless the range has a named value
+        of that name: such a text is no edit, and the widget shows its old
+        text again. A unit may follow the number ("3 dB"). Every value widget
+        of the editor reads typed text with it. */
     [[nodiscard]] static std::optional<float> readTypedValue (const ParameterRange& range, const juce::String& text);
 
     juce::Label caption;

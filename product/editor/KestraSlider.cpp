@@ -1,5 +1,7 @@
 #include "product/editor/KestraSlider.h"
 
+#include "framework/gui/PopupValueEditor.h"
+
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
@@ -30,32 +32,15 @@ bool rangeContains (const ParameterRange& r, float plain) noexcept
     return plain >= lowerOf (r) && plain <= upperOf (r);
 }
 
-/** Typed text as a plain value, or nothing when it is no edit: a named
-    value of the range, or text that starts with a number and reads as a
-    finite value. The range's own reader turns garbage into 0, which would
-    silently move the control. */
+/** Typed text as a plain value within the range, or nothing when it is no
+    edit (the range's own reader turns garbage into 0, which would silently
+    move the control). */
 std::optional<float> parseTypedValue (const ParameterRange& r, const juce::String& text)
 {
-    const auto trimmed = commaToDecimalPoint (text).trim();
-    if (trimmed.isEmpty())
+    const auto v = PopupValueEditor::readTypedValue (r, text);
+    if (! v)
         return std::nullopt;
-
-    bool named = false;
-    for (const auto& nv : r.namedValues)
-        named = named || nv.name.trim().equalsIgnoreCase (trimmed);
-
-    if (! named)
-    {
-        // The range reads an overflowing number ("1e999") as 0: read it here first.
-        const auto number = trimmed.initialSectionContainingOnly ("+-.0123456789eE");
-        if (! number.containsAnyOf ("0123456789") || ! std::isfinite (number.getDoubleValue()))
-            return std::nullopt;
-    }
-
-    const auto v = r.textToValue (text);
-    if (! std::isfinite (v))
-        return std::nullopt;
-    return std::clamp (v, lowerOf (r), upperOf (r));
+    return std::clamp (*v, lowerOf (r), upperOf (r));
 }
 } // namespace
 

@@ -2,11 +2,11 @@
 
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/Fonts.h"
+#include "framework/gui/PopupValueEditor.h"
 #include "framework/state/SanitizeSamples.h"
 #include "framework/state/StateIds.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/HighResolutionClock.h"
-#include "product/editor/TypedValue.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
 #include "product/processor/dsp/SampleFunctions.h"
@@ -643,8 +643,8 @@ void KestraWaveformDisplay::applySRangeSwitch()
 void KestraWaveformDisplay::commitTypedValue (juce::Label& label, const juce::Identifier& property, const ParameterRange& range)
 {
     // Unreadable or non-finite text is no edit: the label shows the value again.
-    if (const auto value = readTypedValue (range, label.getText()))
-        writeParam (property, (double) *value);
+    if (const auto value = PopupValueEditor::readTypedValue (range, label.getText()))
+        writeParam (property, (double) std::clamp (*value, std::min (range.min, range.max), std::max (range.min, range.max)));
 
     placeThreshold (property);
 }

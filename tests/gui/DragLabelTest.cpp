@@ -303,7 +303,7 @@ TEST_F (DragLabelVTTest, TypedValuesClampAndNonFiniteOnesAreNoEdit)
         { "inf", 12.0 },
         { "-inf", 12.0 },
         { "1e39", 12.0 }, // beyond float
-        { "abc", 0.0 }, // unreadable text reads as 0
+        { "abc", 12.0 }, // unreadable text: no edit either
     };
 
     for (const auto& c : cases)
