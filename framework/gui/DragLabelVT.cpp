@@ -15,9 +15,9 @@ DragLabelVT::DragLabelVT (const juce::String& name)
 
 DragLabelVT::~DragLabelVT()
 {
-    // The popup commits into this widget: it goes first.
+    // The popup commits into this widget: it goes first. The binding leaves
+    // the tree as it goes.
     dismissPopup();
-    tree.removeListener (this);
     removeListener (this);
 }
 
@@ -28,11 +28,8 @@ void DragLabelVT::attachWithParamRange (juce::ValueTree treeToUse,
     juce::UndoManager* undoManagerToUse,
     const juce::String& popupCaption)
 {
-    tree.removeListener (this);
-    tree = treeToUse;
-    propertyId = property;
-    range = rangeToUse;
-    undoManager = undoManagerToUse;
+    binding.bind (treeToUse, property, rangeToUse, undoManagerToUse);
+    const auto* range = binding.getRange();
 
     unit = range != nullptr ? range->getUnit (0.0f) : juce::String();
     nameWidth = 0;
@@ -40,37 +37,24 @@ void DragLabelVT::attachWithParamRange (juce::ValueTree treeToUse,
     caption = popupCaption.isNotEmpty() ? popupCaption : name;
     nameLabel.setText (name, juce::dontSendNotification);
 
-    if (tree.isValid())
+    if (binding.isTreeValid())
         showPropertyValue();
     else
         setValueText (" - ");
 
-    marks.clear();
-    hasDefault = false;
+    marks = binding.normalisedMarks();
+    hasDefault = range != nullptr;
 
-    if (range != nullptr)
-    {
-        for (const auto& mark : range->marks)
-            marks.push_back ({ range->toNormalised (mark.value), mark.kind });
+    if (hasDefault)
+        defaultValue = binding.limitedDefault();
 
-        hasDefault = true;
-        defaultValue = static_cast<double> (limitToRange (range->defaultValue));
-    }
-
-    tree.addListener (this);
     repaint();
-}
-
-float DragLabelVT::limitToRange (float plainValue) const
-{
-    if (range == nullptr)
-        return plainValue;
-
-    return juce::jlimit (juce::jmin (range->min, range->max), juce::jmax (range->min, range->max), plainValue);
 }
 
 juce::String DragLabelVT::valueToText (float plainValue) const
 {
+    const auto* range = binding.getRange();
+
     if (range == nullptr)
         return {};
 
@@ -84,16 +68,17 @@ juce::String DragLabelVT::valueToText (float plainValue) const
 
 void DragLabelVT::sliderValueChanged (juce::Slider* slider)
 {
+    const auto* range = binding.getRange();
+
     if (slider != this || range == nullptr)
         return;
 
     const auto plain = range->fromNormalised (static_cast<float> (getValue()));
 
-    if (! propertyId.isNull())
+    if (binding.hasProperty())
     {
         // The text follows through the tree listener.
-        if (tree.isValid())
-            tree.setProperty (propertyId, plain, undoManager);
+        binding.write (plain);
         return;
     }
 
@@ -103,10 +88,12 @@ void DragLabelVT::sliderValueChanged (juce::Slider* slider)
 
 void DragLabelVT::showPropertyValue()
 {
+    const auto* range = binding.getRange();
+
     if (range == nullptr)
         return;
 
-    const auto v = static_cast<float> (static_cast<double> (tree.getProperty (propertyId, 0.0)));
+    const auto v = binding.readValue();
 
     if (range->isUnitValueDependent())
         unit = range->getUnit (v);
@@ -116,22 +103,24 @@ void DragLabelVT::showPropertyValue()
     if (std::isfinite (position))
         setValue (static_cast<double> (position), juce::dontSendNotification);
 
-    if (tree.isValid())
+    if (binding.isTreeValid())
         setValueText (valueToText (v));
 }
 
 void DragLabelVT::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
-    if (property == propertyId && changedTree == tree)
+    if (binding.isBoundProperty (changedTree, property))
         showPropertyValue();
 }
 
 void DragLabelVT::labelTextChanged (juce::Label* label)
 {
+    const auto* range = binding.getRange();
+
     if (label != &valueLabel || range == nullptr)
         return;
 
-    const auto typed = PopupValueEditor::readTypedValue (*range, valueLabel.getText());
+    const auto typed = binding.readTypedValue (valueLabel.getText());
 
     // "nan", "inf" or a number beyond float are no edit: the old text comes back.
     if (! typed.has_value())
@@ -140,13 +129,13 @@ void DragLabelVT::labelTextChanged (juce::Label* label)
         return;
     }
 
-    const auto v = limitToRange (*typed);
+    const auto v = *typed;
     valueLabel.setText (range->valueToText (v), juce::dontSendNotification);
 
-    if (tree.isValid())
+    if (binding.isTreeValid())
     {
         setValueText (valueToText (v));
-        tree.setProperty (propertyId, v, undoManager);
+        binding.write (v);
     }
     else
     {
@@ -157,12 +146,9 @@ void DragLabelVT::labelTextChanged (juce::Label* label)
 
 void DragLabelVT::mouseDown (const juce::MouseEvent& e)
 {
-    const bool resetGesture = e.mods.isAltDown() || (e.mods.isRightButtonDown() && e.mods.isCtrlDown());
-
-    if (hasDefault && resetGesture)
+    if (hasDefault && PropertyBinding::isResetGesture (e.mods))
     {
-        if (tree.isValid() && range != nullptr)
-            tree.setProperty (propertyId, limitToRange (static_cast<float> (defaultValue)), undoManager);
+        binding.resetTo (defaultValue);
         return;
     }
 
@@ -171,12 +157,13 @@ void DragLabelVT::mouseDown (const juce::MouseEvent& e)
 
 void DragLabelVT::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    const auto* range = binding.getRange();
+
     // Without a range a typed text could not be read back.
     if (range == nullptr || ! canOpenPopup())
         return;
 
-    const auto v = static_cast<float> (static_cast<double> (tree.getProperty (propertyId, 0.0)));
-    openPopup (caption + " " + range->getUnit (0.0f), PopupValueEditor::editTextFor (*range, v));
+    openPopup (caption + " " + range->getUnit (0.0f), PopupValueEditor::editTextFor (*range, binding.readValue()));
     mouseExit (e);
 }
 } // namespace zelk

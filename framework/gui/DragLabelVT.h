@@ -2,6 +2,7 @@
 
 #include "framework/gui/DragLabel.h"
 #include "framework/gui/PluginComponent.h"
+#include "framework/gui/PropertyBinding.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -49,12 +50,8 @@ public:
 
 private:
     void showPropertyValue();
-    [[nodiscard]] float limitToRange (float plainValue) const;
 
-    juce::ValueTree tree;
-    juce::Identifier propertyId;
-    const ParameterRange* range = nullptr; // not owned; outlives the widget
-    juce::UndoManager* undoManager = nullptr; // not owned
+    PropertyBinding binding { static_cast<PluginComponent&> (*this) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragLabelVT)
 };

@@ -15,19 +15,16 @@ qoKnobVT::qoKnobVT (const juce::String& knobName)
 
 qoKnobVT::~qoKnobVT()
 {
-    // The knob listens to its label's popup: the popup goes first.
+    // The knob listens to its label's popup: the popup goes first. The
+    // binding leaves the tree as it goes.
     dismissPopup();
-    tree.removeListener (this);
     removeListener (this);
 }
 
 void qoKnobVT::attachWithParamRange (juce::ValueTree treeToUse, juce::Identifier property, const ParameterRange* rangeToUse, juce::UndoManager* undoManagerToUse)
 {
-    tree.removeListener (this);
-    range = rangeToUse;
-    tree = treeToUse;
-    propertyId = property;
-    undoManager = undoManagerToUse;
+    binding.bind (treeToUse, property, rangeToUse, undoManagerToUse);
+    const auto* range = binding.getRange();
 
     marks.clear();
     hasDefault = false;
@@ -44,39 +41,32 @@ void qoKnobVT::attachWithParamRange (juce::ValueTree treeToUse, juce::Identifier
         if (low <= 0.0f && 0.0f <= high)
             zeroPosition = range->toNormalised (0.0f);
 
-        for (const auto& mark : range->marks)
-            marks.push_back ({ range->toNormalised (mark.value), mark.kind });
-
+        marks = binding.normalisedMarks();
         hasDefault = true;
-        defaultValue = static_cast<double> (limitToRange (range->defaultValue));
+        defaultValue = binding.limitedDefault();
     }
 
-    tree.addListener (this);
     repaint();
-}
-
-float qoKnobVT::limitToRange (float plainValue) const
-{
-    if (range == nullptr)
-        return plainValue;
-
-    return juce::jlimit (juce::jmin (range->min, range->max), juce::jmax (range->min, range->max), plainValue);
 }
 
 void qoKnobVT::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider != this || range == nullptr || ! tree.isValid())
+    const auto* range = binding.getRange();
+
+    if (slider != this || range == nullptr)
         return;
 
-    tree.setProperty (propertyId, range->fromNormalised (static_cast<float> (getValue())), undoManager);
+    binding.write (range->fromNormalised (static_cast<float> (getValue())));
 }
 
 void qoKnobVT::showPropertyValue()
 {
+    const auto* range = binding.getRange();
+
     if (range == nullptr)
         return;
 
-    const auto v = static_cast<float> (static_cast<double> (tree.getProperty (propertyId, 0.0)));
+    const auto v = binding.readValue();
 
     if (range->isUnitValueDependent())
     {
@@ -95,16 +85,18 @@ void qoKnobVT::showPropertyValue()
 
 void qoKnobVT::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
-    if (property == propertyId && changedTree == tree)
+    if (binding.isBoundProperty (changedTree, property))
         showPropertyValue();
 }
 
 void qoKnobVT::labelTextChanged (juce::Label* label)
 {
+    const auto* range = binding.getRange();
+
     if (label != &valueLabel || range == nullptr)
         return;
 
-    const auto typed = PopupValueEditor::readTypedValue (*range, valueLabel.getText());
+    const auto typed = binding.readTypedValue (valueLabel.getText());
 
     // "nan", "inf" or a number beyond float are no edit: the old text comes back.
     if (! typed.has_value())
@@ -113,22 +105,15 @@ void qoKnobVT::labelTextChanged (juce::Label* label)
         return;
     }
 
-    const auto v = limitToRange (*typed);
-
-    if (tree.isValid())
-        tree.setProperty (propertyId, v, undoManager);
-
-    valueLabel.setText (range->valueToText (v), juce::dontSendNotification);
+    binding.write (*typed);
+    valueLabel.setText (range->valueToText (*typed), juce::dontSendNotification);
 }
 
 void qoKnobVT::mouseDown (const juce::MouseEvent& e)
 {
-    const bool resetGesture = e.mods.isAltDown() || (e.mods.isRightButtonDown() && e.mods.isCtrlDown());
-
-    if (hasDefault && resetGesture)
+    if (hasDefault && PropertyBinding::isResetGesture (e.mods))
     {
-        if (tree.isValid() && range != nullptr)
-            tree.setProperty (propertyId, limitToRange (static_cast<float> (defaultValue)), undoManager);
+        binding.resetTo (defaultValue);
         return;
     }
 
@@ -137,11 +122,12 @@ void qoKnobVT::mouseDown (const juce::MouseEvent& e)
 
 void qoKnobVT::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    const auto* range = binding.getRange();
+
     if (range == nullptr || ! canOpenPopup())
         return;
 
-    const auto v = static_cast<float> (static_cast<double> (tree.getProperty (propertyId, 0.0)));
-    openPopup (name + " " + range->getUnit (0.0f), PopupValueEditor::editTextFor (*range, v), valueLabel.getBounds(), this);
+    openPopup (name + " " + range->getUnit (0.0f), PopupValueEditor::editTextFor (*range, binding.readValue()), valueLabel.getBounds(), this);
     mouseExit (e);
 }
 } // namespace zelk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/PluginComponent.h"
+#include "framework/gui/PropertyBinding.h"
 #include "framework/gui/qoKnob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -44,16 +45,12 @@ public:
     static constexpr double sliderFollowThreshold = 1.0e-4;
 
 protected:
-    [[nodiscard]] const ParameterRange* getRange() const noexcept { return range; }
+    [[nodiscard]] const ParameterRange* getRange() const noexcept { return binding.getRange(); }
 
 private:
     void showPropertyValue();
-    [[nodiscard]] float limitToRange (float plainValue) const;
 
-    juce::ValueTree tree;
-    juce::Identifier propertyId;
-    const ParameterRange* range = nullptr; // not owned; outlives the knob
-    juce::UndoManager* undoManager = nullptr; // not owned
+    PropertyBinding binding { static_cast<PluginComponent&> (*this) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (qoKnobVT)
 };
