@@ -62,12 +62,17 @@ void DragLabel::setValueText (const juce::String& text)
     valueLabel.setText (text, juce::dontSendNotification);
 }
 
-double DragLabel::snapValue (double attemptedValue, juce::Slider::DragMode)
+double DragLabel::snapToMarks (const RangeMarks& snapMarks, double attemptedValue)
 {
-    if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! marks.empty())
-        return static_cast<double> (marks.nearestMark (static_cast<float> (attemptedValue)).value);
+    if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! snapMarks.empty())
+        return static_cast<double> (snapMarks.nearestMark (static_cast<float> (attemptedValue)).value);
 
     return attemptedValue;
+}
+
+double DragLabel::snapValue (double attemptedValue, juce::Slider::DragMode)
+{
+    return snapToMarks (marks, attemptedValue);
 }
 
 void DragLabel::paint (juce::Graphics&)
@@ -123,22 +128,27 @@ double DragLabel::dragValueAfterMove (double runningValue, juce::Point<int> from
     return runningValue + static_cast<double> (delta) * (fine ? fineDragPerPixel : dragPerPixel);
 }
 
-void DragLabel::mouseDrag (const juce::MouseEvent& e)
+void DragLabel::followDrag (juce::Slider& slider, const juce::MouseEvent& e, juce::Point<int>& lastPosition, double& runningValue)
 {
-    if (! isEnabled() || ! dragging)
-        return;
-
     const auto position = e.getPosition();
-    const auto from = dragPosition;
-    dragPosition = position;
+    const auto from = lastPosition;
+    lastPosition = position;
 
     if ((position.x - from.x) - (position.y - from.y) == 0)
         return;
 
     const bool fine = e.mods.isCtrlDown();
-    dragValue = dragValueAfterMove (dragValue, from, position, fine);
+    runningValue = dragValueAfterMove (runningValue, from, position, fine);
     // JUCE limits the slider to 0..1; the running value goes on.
-    setValue (snapValue (dragValue, fine ? juce::Slider::velocityDrag : juce::Slider::absoluteDrag), juce::sendNotificationAsync);
+    slider.setValue (slider.snapValue (runningValue, fine ? juce::Slider::velocityDrag : juce::Slider::absoluteDrag), juce::sendNotificationAsync);
+}
+
+void DragLabel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isEnabled() || ! dragging)
+        return;
+
+    followDrag (*this, e, dragPosition, dragValue);
 }
 
 void DragLabel::mouseUp (const juce::MouseEvent&)
@@ -164,22 +174,30 @@ double DragLabel::wheelStep (juce::Slider& slider, const juce::MouseWheelDetails
     return step;
 }
 
+double DragLabel::wheelStepOnce (juce::Slider& slider,
+    const juce::MouseEvent& e,
+    const juce::MouseWheelDetails& wheel,
+    juce::Time& lastTime,
+    bool& hasTime)
+{
+    if (hasTime && e.eventTime == lastTime)
+        return 0.0;
+
+    lastTime = e.eventTime;
+    hasTime = true;
+
+    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || e.mods.isAnyMouseButtonDown())
+        return 0.0;
+
+    return wheelStep (slider, wheel, e.mods.isCtrlDown());
+}
+
 void DragLabel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (! isEnabled())
         return;
 
-    // The same event may arrive through a label and through the widget itself.
-    if (hasWheelTime && e.eventTime == lastWheelTime)
-        return;
-
-    lastWheelTime = e.eventTime;
-    hasWheelTime = true;
-
-    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || e.mods.isAnyMouseButtonDown())
-        return;
-
-    const auto step = wheelStep (*this, wheel, e.mods.isCtrlDown());
+    const auto step = wheelStepOnce (*this, e, wheel, lastWheelTime, hasWheelTime);
 
     if (step != 0.0)
         setValue (snapValue (getValue() + step, juce::Slider::notDragging), juce::sendNotificationSync);

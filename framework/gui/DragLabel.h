@@ -56,6 +56,24 @@ public:
         raise it); the slider step of a wheel event (0 for none). */
     [[nodiscard]] static double dragValueAfterMove (double runningValue, juce::Point<int> from, juce::Point<int> to, bool fine) noexcept;
     [[nodiscard]] static double wheelStep (juce::Slider& slider, const juce::MouseWheelDetails& wheel, bool fine);
+    /** Follows a drag to the event's position under that law: the slider
+        takes the running value snapped (JUCE limits the slider to 0..1; the
+        running value goes on), and the position is where the next move
+        starts. A move that neither raises nor lowers the value moves only that
+        start. */
+    static void followDrag (juce::Slider& slider, const juce::MouseEvent& e, juce::Point<int>& lastPosition, double& runningValue);
+    /** The wheel step of an event as the widgets take it: 0 for an event
+        already taken (the same event may arrive through a label and through
+        the widget itself, with one time stamp, which is remembered here), for
+        a mostly sideways wheel and with a mouse button held. */
+    [[nodiscard]] static double wheelStepOnce (juce::Slider& slider,
+        const juce::MouseEvent& e,
+        const juce::MouseWheelDetails& wheel,
+        juce::Time& lastTime,
+        bool& hasTime);
+    /** With Shift held (JUCE's current modifier keys) and marks present, the
+        nearest mark's position; else the value unchanged. */
+    [[nodiscard]] static double snapToMarks (const RangeMarks& snapMarks, double attemptedValue);
 
     /** The popup value editor this widget has open, if any. */
     [[nodiscard]] PopupValueEditor* getOpenPopup() const noexcept;

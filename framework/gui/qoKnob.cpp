@@ -36,18 +36,6 @@ constexpr float glowThickness = 4.0f;
 constexpr float arcThickness = 2.2f;
 constexpr float handleDiameter = 6.0f;
 constexpr float hoveredHandleDiameter = 7.0f;
-
-void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, const juce::PathStrokeType& stroke)
-{
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-    g.strokePath (arc, stroke);
-}
-
-juce::Point<float> pointAt (float cx, float cy, float radius, float angle)
-{
-    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-}
 } // namespace
 
 qoKnob::qoKnob (const juce::String& knobName)
@@ -113,7 +101,6 @@ bool qoKnob::wantsSelectionGlow()
 
 void qoKnob::paint (juce::Graphics& g)
 {
-    const auto enabled = isEnabled();
     const auto textColour = prepareTextColour();
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
@@ -138,20 +125,7 @@ void qoKnob::paint (juce::Graphics& g)
             major ? majorTickThickness : minorTickThickness);
     }
 
-    const auto valueAngle = angleForPosition (getValuePosition());
-    const auto zeroAngle = angleForPosition (zeroPosition);
-    const auto from = juce::jmin (zeroAngle, valueAngle);
-    const auto to = juce::jmax (zeroAngle, valueAngle);
-    const juce::PathStrokeType rounded (arcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-    if (enabled && wantsSelectionGlow())
-    {
-        g.setColour (findSchemeColour (this, "selectionglow", {}));
-        strokeArc (g, cx, cy, knobRadius, from, to, juce::PathStrokeType (glowThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
-    g.setColour (findSchemeColour (this, enabled ? "selectionmain" : "selectiondisabled", {}));
-    strokeArc (g, cx, cy, knobRadius, from, to, rounded);
+    paintValueArc (g, cx, cy, knobRadius);
 
     g.setColour (textColour);
     g.setFont (getFontMedium());
@@ -160,12 +134,47 @@ void qoKnob::paint (juce::Graphics& g)
     if (name.isNotEmpty())
         g.drawText (name, juce::Rectangle<float> (0.0f, 0.0f, w, juce::jmin (h, nameAreaHeight)), juce::Justification::centred, false);
 
-    if (enabled)
+    paintHandle (g, cx, cy, knobRadius);
+}
+
+void qoKnob::strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, const juce::PathStrokeType& stroke)
+{
+    juce::Path arc;
+    arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+    g.strokePath (arc, stroke);
+}
+
+juce::Point<float> qoKnob::pointAt (float cx, float cy, float radius, float angle) noexcept
+{
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+}
+
+void qoKnob::paintValueArc (juce::Graphics& g, float cx, float cy, float radius)
+{
+    const auto enabled = isEnabled();
+    const auto valueAngle = angleForPosition (getValuePosition());
+    const auto zeroAngle = angleForPosition (zeroPosition);
+    const auto from = juce::jmin (zeroAngle, valueAngle);
+    const auto to = juce::jmax (zeroAngle, valueAngle);
+
+    if (enabled && wantsSelectionGlow())
     {
-        const auto diameter = hover ? hoveredHandleDiameter : handleDiameter;
-        g.setColour (findSchemeColour (this, "handle", {}));
-        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (pointAt (cx, cy, knobRadius, valueAngle)));
+        g.setColour (findSchemeColour (this, "selectionglow", {}));
+        strokeArc (g, cx, cy, radius, from, to, juce::PathStrokeType (glowThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+
+    g.setColour (findSchemeColour (this, enabled ? "selectionmain" : "selectiondisabled", {}));
+    strokeArc (g, cx, cy, radius, from, to, juce::PathStrokeType (arcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void qoKnob::paintHandle (juce::Graphics& g, float cx, float cy, float radius)
+{
+    if (! isEnabled())
+        return;
+
+    const auto diameter = hover ? hoveredHandleDiameter : handleDiameter;
+    g.setColour (findSchemeColour (this, "handle", {}));
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (pointAt (cx, cy, radius, angleForPosition (getValuePosition()))));
 }
 
 void qoKnob::setHover (bool shouldHover)
@@ -210,16 +219,7 @@ void qoKnob::mouseDrag (const juce::MouseEvent& e)
         return;
 
     setHover (true);
-    const auto position = e.getPosition();
-    const auto from = dragPosition;
-    dragPosition = position;
-
-    if ((position.x - from.x) - (position.y - from.y) == 0)
-        return;
-
-    const bool fine = e.mods.isCtrlDown();
-    dragValue = DragLabel::dragValueAfterMove (dragValue, from, position, fine);
-    setValue (snapValue (dragValue, fine ? juce::Slider::velocityDrag : juce::Slider::absoluteDrag), juce::sendNotificationAsync);
+    DragLabel::followDrag (*this, e, dragPosition, dragValue);
 }
 
 void qoKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -227,16 +227,7 @@ void qoKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
     if (! isEnabled())
         return;
 
-    if (hasWheelTime && e.eventTime == lastWheelTime)
-        return;
-
-    lastWheelTime = e.eventTime;
-    hasWheelTime = true;
-
-    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || e.mods.isAnyMouseButtonDown())
-        return;
-
-    const auto step = DragLabel::wheelStep (*this, wheel, e.mods.isCtrlDown());
+    const auto step = DragLabel::wheelStepOnce (*this, e, wheel, lastWheelTime, hasWheelTime);
 
     if (step != 0.0)
         setValue (snapValue (getValue() + step, juce::Slider::notDragging), juce::sendNotificationSync);
@@ -244,10 +235,7 @@ void qoKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
 
 double qoKnob::snapValue (double attemptedValue, juce::Slider::DragMode)
 {
-    if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! marks.empty())
-        return static_cast<double> (marks.nearestMark (static_cast<float> (attemptedValue)).value);
-
-    return attemptedValue;
+    return DragLabel::snapToMarks (marks, attemptedValue);
 }
 
 bool qoKnob::canOpenPopup() const

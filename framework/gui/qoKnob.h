@@ -62,6 +62,15 @@ protected:
     /** True when the look-and-feel in use asks for selection halos. */
     [[nodiscard]] bool wantsSelectionGlow();
     void setHover (bool shouldHover);
+    /** Arc drawing of both looks, about the centre (cx, cy) with the radius in
+        pixels; angles as angleForPosition gives them. */
+    static void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, const juce::PathStrokeType& stroke);
+    [[nodiscard]] static juce::Point<float> pointAt (float cx, float cy, float radius, float angle) noexcept;
+    /** The value arc from the zero position to the value, over a selection
+        halo when the knob is enabled and the look-and-feel asks for one. */
+    void paintValueArc (juce::Graphics& g, float cx, float cy, float radius);
+    /** The handle dot at the value (larger while hovered); none when disabled. */
+    void paintHandle (juce::Graphics& g, float cx, float cy, float radius);
     /** Opens the popup editor over `targetArea` (this knob's coordinates);
         nothing without an enclosing juce::AudioProcessorEditor. */
     void openPopup (const juce::String& caption, const juce::String& text, juce::Rectangle<int> targetArea, juce::Label::Listener* listener);

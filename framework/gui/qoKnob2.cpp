@@ -15,18 +15,6 @@ constexpr float unitMinimumArc = 24.0f; // the unit shows above this arc size
 constexpr float unitLargeArc = 36.0f;
 constexpr float majorTickOut = 3.6f;
 constexpr float minorTickOut = 3.0f;
-
-void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, const juce::PathStrokeType& stroke)
-{
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-    g.strokePath (arc, stroke);
-}
-
-juce::Point<float> pointAt (float cx, float cy, float radius, float angle)
-{
-    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-}
 } // namespace
 
 float qoKnob2::getArcSize() const noexcept
@@ -47,7 +35,6 @@ void qoKnob2::resized()
 
 void qoKnob2::paint (juce::Graphics& g)
 {
-    const auto enabled = isEnabled();
     const auto textColour = prepareTextColour();
     const auto w = static_cast<float> (getWidth());
     const auto s = getArcSize();
@@ -72,19 +59,7 @@ void qoKnob2::paint (juce::Graphics& g)
         g.drawLine ({ pointAt (cx, cy, r - 1.0f, angle), pointAt (cx, cy, r + (major ? majorTickOut : minorTickOut), angle) }, major ? 1.25f : 0.75f);
     }
 
-    const auto valueAngle = angleForPosition (getValuePosition());
-    const auto zeroAngle = angleForPosition (zeroPosition);
-    const auto from = juce::jmin (zeroAngle, valueAngle);
-    const auto to = juce::jmax (zeroAngle, valueAngle);
-
-    if (enabled && wantsSelectionGlow())
-    {
-        g.setColour (findSchemeColour (this, "selectionglow", {}));
-        strokeArc (g, cx, cy, r, from, to, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
-    g.setColour (findSchemeColour (this, enabled ? "selectionmain" : "selectiondisabled", {}));
-    strokeArc (g, cx, cy, r, from, to, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    paintValueArc (g, cx, cy, r);
 
     if (s > unitMinimumArc)
     {
@@ -96,11 +71,6 @@ void qoKnob2::paint (juce::Graphics& g)
         g.drawText (unit, juce::Rectangle<int> (x, 0, width, height), juce::Justification::centred, false);
     }
 
-    if (enabled)
-    {
-        const auto diameter = hover ? 7.0f : 6.0f;
-        g.setColour (findSchemeColour (this, "handle", {}));
-        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (pointAt (cx, cy, r, valueAngle)));
-    }
+    paintHandle (g, cx, cy, r);
 }
 } // namespace zelk
