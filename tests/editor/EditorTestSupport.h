@@ -5,63 +5,28 @@
 
 #include "framework/gui/ColourScheme.h"
 #include "framework/gui/PluginEditor.h"
-#include "platform/HighResolutionClock.h"
 #include "product/editor/KestraColourScheme.h"
 #include "product/processor/KestraAudioProcessor.h"
+
+#include "tests/common/MessagePump.h"
+#include "tests/common/MouseInput.h"
+#include "tests/common/TestClock.h"
+#include "tests/common/TestPictures.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kestra_test
 {
-/** Delivers every message waiting for the message thread (posted calls,
-    asynchronous slider notifications). */
-inline void pumpMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-/** Replaces the editor's high-resolution clock while it lives; tests move
-    it with `now`. */
-struct ScopedTestClock
-{
-    static inline double now = 1000.0; // s
-
-    ScopedTestClock()
-    {
-        zelk::platform::setHighResolutionClockForTesting ([]() noexcept
-            { return now; });
-    }
-    ~ScopedTestClock() { zelk::platform::setHighResolutionClockForTesting (nullptr); }
-};
-
 /** Writes the image as <name>.png into the folder that KESTRA_TEST_PICTURES
     names (nothing when it is not set), enlarged `zoom` times pixel by pixel
     so that small widgets can be looked at. */
 inline void writePicture (const juce::Image& picture, const juce::String& name, int zoom = 4)
 {
-    const auto image = zoom > 1 ? picture.rescaled (picture.getWidth() * zoom, picture.getHeight() * zoom, juce::Graphics::lowResamplingQuality) : picture;
-    const auto* folder = std::getenv ("KESTRA_TEST_PICTURES");
-    if (folder == nullptr || *folder == 0)
+    if (juce::SystemStats::getEnvironmentVariable ("KESTRA_TEST_PICTURES", {}).isEmpty())
         return;
 
-    const juce::File dir (juce::String::fromUTF8 (folder));
-    dir.createDirectory();
-    auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    keepPicture (zoom > 1 ? picture.rescaled (picture.getWidth() * zoom, picture.getHeight() * zoom, juce::Graphics::lowResamplingQuality) : picture, name);
 }
 
 /** The component painted into an image at `scale` over `background`. */
@@ -116,19 +81,7 @@ namespace kestra_test
 /** A mouse event on `c` at `pos` (component coordinates). */
 inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {}, int clicks = 1, juce::int64 timeMs = 1000, bool dragged = false)
 {
-    const auto time = juce::Time (timeMs);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, pos, time, clicks, dragged);
-}
-
-inline juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f, bool reversed = false)
-{
-    juce::MouseWheelDetails w;
-    w.deltaX = deltaX;
-    w.deltaY = deltaY;
-    w.isReversed = reversed;
-    w.isSmooth = false;
-    w.isInertial = false;
-    return w;
+    return mouseEventOn (c, pos, mods, juce::Time (timeMs), pos, clicks, dragged, 1.0f);
 }
 
 /** Holds JUCE's current modifier keys (read by snapping) while it lives. */

@@ -261,28 +261,28 @@ TEST_F (KestraSliderTest, WheelStepsAndDuplicates)
     for (const auto& c : { Case { 1.0f, {}, false, 0.15 }, Case { -1.0f, {}, false, -0.15 }, Case { 1.0f, ctrl, false, 0.0075 }, Case { 1.0f, {}, true, -0.15 }, Case { 0.5f, {}, false, 0.075 } })
     {
         s.setValue (0.5, juce::dontSendNotification);
-        s.mouseWheelMove (mouseEvent (s, { 16, 16 }, c.mods, 1, ++time), wheel (c.deltaY, 0.0f, c.reversed));
+        s.mouseWheelMove (mouseEvent (s, { 16, 16 }, c.mods, 1, ++time), makeWheel (c.deltaY, 0.0f, c.reversed));
         EXPECT_NEAR (s.getValue() - 0.5, c.expectedStep, 1e-9);
     }
     EXPECT_NEAR (plain (ids::level_s), EditorRanges::levelRange.fromNormalised (0.575f), 1e-3f) << "wheel writes at once";
 
     // The same event twice counts once; a held button ignores the wheel.
     s.setValue (0.5, juce::dontSendNotification);
-    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, ++time), wheel (1.0f));
-    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, time), wheel (1.0f));
+    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, ++time), makeWheel (1.0f));
+    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, time), makeWheel (1.0f));
     EXPECT_NEAR (s.getValue(), 0.65, 1e-9);
-    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, left, 1, ++time), wheel (1.0f));
+    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, left, 1, ++time), makeWheel (1.0f));
     EXPECT_NEAR (s.getValue(), 0.65, 1e-9);
 
     // At the top the wheel stops.
     s.setValue (0.95, juce::dontSendNotification);
-    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, ++time), wheel (1.0f));
+    s.mouseWheelMove (mouseEvent (s, { 16, 16 }, {}, 1, ++time), makeWheel (1.0f));
     EXPECT_DOUBLE_EQ (s.getValue(), 1.0);
 
     // A horizontal slider takes a sideways wheel, right lowering it.
     auto& h = makeMeterSlider (false, ids::pitch_threshold, EditorRanges::toneNoiseRange);
     h.setValue (0.5, juce::dontSendNotification);
-    h.mouseWheelMove (mouseEvent (h, { 16, 10 }, {}, 1, ++time), wheel (0.0f, 1.0f));
+    h.mouseWheelMove (mouseEvent (h, { 16, 10 }, {}, 1, ++time), makeWheel (0.0f, 1.0f));
     EXPECT_NEAR (h.getValue(), 0.35, 1e-9);
 }
 

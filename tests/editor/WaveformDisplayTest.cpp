@@ -5,6 +5,11 @@
 
 #include "processor/ProcessorTestSupport.h"
 
+#include "tests/common/MessagePump.h"
+#include "tests/common/MouseInput.h"
+#include "tests/common/TestClock.h"
+#include "tests/common/TestPictures.h"
+
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/ColourScheme.h"
 #include "framework/gui/PluginEditor.h"
@@ -27,29 +32,10 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using namespace processor_test;
 namespace ids = ProductStateIds;
-
-double fakeSeconds = 100.0;
-double readFakeClock() noexcept { return fakeSeconds; }
-
-// The clock the display reads, fixed by the test for its lifetime.
-struct ScopedFakeClock
-{
-    explicit ScopedFakeClock (double seconds)
-    {
-        fakeSeconds = seconds;
-        zelk::platform::setHighResolutionClockForTesting (&readFakeClock);
-    }
-    ~ScopedFakeClock() { zelk::platform::setHighResolutionClockForTesting (nullptr); }
-};
 
 const juce::Colour sColour { 0xffff8000 }, nonSColour { 0xff00a0a0 };
 const juce::Colour sUnder { 0xff803000 }, nonSUnder { 0xff004040 };
@@ -115,17 +101,10 @@ struct DisplayFixture
         return image;
     }
 
+    // Named after the test, so that each test's pictures stand apart.
     static void save (const juce::Image& image, const char* suffix)
     {
-        if (const auto* folder = std::getenv ("KESTRA_TEST_PICTURES"))
-        {
-            const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix + ".png";
-            juce::File file = juce::File (folder).getChildFile (name);
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        kestra_test::keepPicture (image, juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix);
     }
 
     std::unique_ptr<KestraAudioProcessor> processor;
@@ -174,10 +153,7 @@ float pixelOf (const zelk::KestraWaveformDisplay& display, double value)
 juce::MouseEvent mouseEventFor (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
     juce::Point<float> downPosition)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, downPosition,
-        now, 1, position != downPosition);
+    return kestra_test::mouseEventOn (component, position, modifiers, juce::Time::getCurrentTime(), downPosition, 1, position != downPosition);
 }
 
 // Drags a handle vertically from its centre line to `toY` (display pixels) in
@@ -386,7 +362,7 @@ TEST (WaveformDisplay, TypedThresholdsAreReadStrictlyAndClamped)
 
 TEST (WaveformDisplay, IntakeLinesTheAudioClockUpWithTheFrames)
 {
-    const ScopedFakeClock clock (100.0);
+    const kestra_test::ScopedTestClock clock (100.0);
     DisplayFixture f (350, 260);
     auto& d = *f.display;
     d.frameTimeMs = 100000.0;
@@ -598,17 +574,13 @@ TEST (WaveformDisplay, AWriteFromAnotherThreadArrivesOnTheMessageThread)
     host.join();
     EXPECT_TRUE (f.display->getPaths().empty()) << "nothing is touched off the message thread";
 
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    kestra_test::pumpMessages();
     EXPECT_FALSE (f.display->getPaths().empty());
 
     // A posted change for a display that has gone does nothing.
     std::thread late ([&] { publish (f, 5.0, level, closed, noPeak); });
     late.join();
     f.display = nullptr;
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    kestra_test::pumpMessages();
 }
 } // namespace

@@ -3,6 +3,8 @@
 // Pictures painted by the drawing tests: a white canvas, pixel probes, and
 // PNG copies in the folder named by KESTRA_TEST_PICTURES (when set) to look at.
 
+#include "tests/common/TestPictures.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -17,22 +19,6 @@ inline juce::Image paintPicture (int width, int height, float scale, const std::
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
     return image;
-}
-
-inline void keepPicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folderName = juce::SystemStats::getEnvironmentVariable ("KESTRA_TEST_PICTURES", {});
-
-    if (folderName.isEmpty())
-        return;
-
-    const juce::File folder (folderName);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    if (juce::FileOutputStream out (file); out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 // The pixel's colour at a point given in the picture's unscaled units.

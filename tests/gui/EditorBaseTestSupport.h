@@ -11,15 +11,10 @@
 #include "framework/state/PluginProcessor.h"
 #include "framework/state/StateIds.h"
 
+#include "tests/common/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop): the tests
-// deliver posted calls and change broadcasts with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace editorbasetest
 {
@@ -81,12 +76,7 @@ protected:
     }
 
     /** Delivers every message waiting for the message thread. */
-    static void runMessageLoop()
-    {
-        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-    }
+    static void runMessageLoop() { kestra_test::pumpMessages(); }
 
     /** Runs `write` on a thread of its own and waits for it, as a host's
         thread would write the state while the message thread waits. */

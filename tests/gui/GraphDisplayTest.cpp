@@ -434,8 +434,8 @@ TEST_F (GraphDisplayTest, PaintsRulersTicksAndLabels)
     };
 
     const auto picture = graphtest::paintAtScale (display, 2.0f);
-    graphtest::writePicture (picture, "graph-display-scale2");
-    graphtest::writePicture (graphtest::paintAtScale (display, 1.0f), "graph-display-scale1");
+    graphtest::keepPicture (picture, "graph-display-scale2");
+    graphtest::keepPicture (graphtest::paintAtScale (display, 1.0f), "graph-display-scale1");
 
     // Background where nothing is drawn.
     EXPECT_EQ (picture.getPixelAt (400, 60).getARGB(), 0xff2b3a44u);

@@ -664,8 +664,8 @@ TEST_F (GraphDragHandleTest, PaintsEveryKind)
     display.addAndMakeVisible (below);
 
     const auto picture = graphtest::paintAtScale (display, 2.0f);
-    graphtest::writePicture (picture, "graph-handles-scale2");
-    graphtest::writePicture (graphtest::paintAtScale (display, 5.0f), "graph-handles-scale5");
+    graphtest::keepPicture (picture, "graph-handles-scale2");
+    graphtest::keepPicture (graphtest::paintAtScale (display, 5.0f), "graph-handles-scale5");
 
     // Level lines centred on their level: 0.75 thick (1.5 device pixels
     // around 80.5: row 80 whole, rows 79 and 81 a quarter), 1.25 while

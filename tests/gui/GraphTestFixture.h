@@ -9,6 +9,9 @@
 #include "framework/gui/PluginEditor.h"
 #include "framework/state/PluginProcessor.h"
 
+#include "tests/common/MouseInput.h"
+#include "tests/common/TestPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,25 +76,7 @@ inline juce::Image paintAtScale (juce::Component& c, float scale, bool withChild
     return image;
 }
 
-/** Writes the picture as <name>.png into the folder KESTRA_TEST_PICTURES names. */
-inline void writePicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folderName = juce::SystemStats::getEnvironmentVariable ("KESTRA_TEST_PICTURES", {});
-
-    if (folderName.isEmpty())
-        return;
-
-    const juce::File folder (folderName);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
-}
+using kestra_test::keepPicture;
 
 /** A mouse event on `c` at a position in c's parent's coordinates. */
 inline juce::MouseEvent mouseEventAt (juce::Component& c,
@@ -101,22 +86,7 @@ inline juce::MouseEvent mouseEventAt (juce::Component& c,
     bool wasDragged = false)
 {
     const auto origin = c.getPosition().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-        parentPosition - origin,
-        mods,
-        juce::MouseInputSource::defaultPressure,
-        juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation,
-        juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY,
-        &c,
-        &c,
-        now,
-        parentDownPosition - origin,
-        now,
-        1,
-        wasDragged);
+    return kestra_test::mouseEventOn (c, parentPosition - origin, mods, juce::Time::getCurrentTime(), parentDownPosition - origin, 1, wasDragged);
 }
 
 inline juce::ModifierKeys mods (int flags)

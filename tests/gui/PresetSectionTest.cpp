@@ -12,6 +12,8 @@
 #include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
 
+#include "tests/common/TestPictures.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
@@ -90,14 +92,7 @@ TEST (PresetSection, ChildrenSitAtTheirPlaces)
     }
     EXPECT_EQ (image.getPixelAt (140, 1), juce::Colour (0xff303840)) << "the rounded bar";
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "its rounded corner";
-    if (const auto* folder = std::getenv ("KESTRA_TEST_PICTURES"))
-    {
-        auto file = juce::File (folder).getChildFile ("PresetSection.png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image.rescaled (840, 60), out);
-    }
+    kestra_test::keepPicture (image.rescaled (840, 60), "PresetSection");
 }
 
 TEST (PresetSection, StepsThroughTheFolderOrTheWholeTreeAndWraps)

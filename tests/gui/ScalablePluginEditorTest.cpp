@@ -4,6 +4,8 @@
 #include "framework/gui/PluginEditor.h"
 #include "framework/gui/ScalablePluginEditor.h"
 
+#include "tests/common/TestPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -203,14 +205,7 @@ TEST_F (ScalablePluginEditorTest, ScaledContentFillsTheShellEdgeToEdge)
 
     const auto picture = shell.createComponentSnapshot (shell.getLocalBounds(), true, 1.0f);
 
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KESTRA_TEST_PICTURES", {}); folder.isNotEmpty())
-    {
-        const auto file = juce::File (folder).getChildFile ("shell-150.png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    kestra_test::keepPicture (picture, "shell-150");
 
     struct Probe
     {

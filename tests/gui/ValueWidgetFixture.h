@@ -8,19 +8,19 @@
 #include "framework/gui/PluginEditor.h"
 #include "framework/state/PluginProcessor.h"
 
+#include "tests/common/MessagePump.h"
+#include "tests/common/MouseInput.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace value_widget_test
 {
+using kestra_test::makeWheel;
+using kestra_test::pumpMessages;
+
 class TestProcessor final : public zelk::PluginProcessor
 {
 public:
@@ -42,14 +42,6 @@ public:
     explicit TestEditor (zelk::PluginProcessor& p)
         : PluginEditor (p) { setSize (width, height); }
 };
-
-/** Delivers every message waiting for the message thread. */
-inline void pumpMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 /** Delivers messages until `done` holds. Posted calls need no waiting; only
     the X server's answers (window mapping, focus) may take a moment, so this
@@ -76,32 +68,7 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component,
     juce::Time time = juce::Time::getCurrentTime(),
     int clicks = 1)
 {
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-        position,
-        mods,
-        juce::MouseInputSource::defaultPressure,
-        juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation,
-        juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY,
-        &component,
-        &component,
-        time,
-        position,
-        time,
-        clicks,
-        false);
-}
-
-inline juce::MouseWheelDetails makeWheel (float deltaY, float deltaX = 0.0f, bool reversed = false)
-{
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaX = deltaX;
-    wheel.deltaY = deltaY;
-    wheel.isReversed = reversed;
-    wheel.isSmooth = false;
-    wheel.isInertial = false;
-    return wheel;
+    return kestra_test::mouseEventOn (component, position, mods, time, position, clicks, false);
 }
 
 /** A processor and its editor on the desktop, with a "params" tree the
