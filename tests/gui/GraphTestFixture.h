@@ -7,8 +7,7 @@
 
 #include "framework/gui/GraphDisplay.h"
 #include "framework/gui/PluginEditor.h"
-#include "framework/state/PluginProcessor.h"
-
+#include "tests/common/BareTestProcessor.h"
 #include "tests/common/MouseInput.h"
 #include "tests/common/TestPictures.h"
 
@@ -18,19 +17,11 @@
 
 namespace graphtest
 {
-class TestProcessor final : public zelk::PluginProcessor
+class TestProcessor final : public kestra_test::BareTestProcessor
 {
 public:
     TestProcessor()
-        : PluginProcessor (1)
-    {
-        initialiseState();
-    }
-
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+        : BareTestProcessor (1, true) {}
 };
 
 /** An editor of the framework base with the default colour scheme. */

@@ -6,8 +6,7 @@
 // pump for what the widgets post.
 
 #include "framework/gui/PluginEditor.h"
-#include "framework/state/PluginProcessor.h"
-
+#include "tests/common/BareTestProcessor.h"
 #include "tests/common/MessagePump.h"
 #include "tests/common/MouseInput.h"
 
@@ -21,16 +20,11 @@ namespace value_widget_test
 using kestra_test::makeWheel;
 using kestra_test::pumpMessages;
 
-class TestProcessor final : public zelk::PluginProcessor
+class TestProcessor final : public kestra_test::BareTestProcessor
 {
 public:
     TestProcessor()
-        : PluginProcessor (0) {}
-
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+        : BareTestProcessor (0, false) {}
 };
 
 class TestEditor final : public zelk::PluginEditor
