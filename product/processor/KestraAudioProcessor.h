@@ -65,6 +65,12 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** Builds the editor for a processor. The editor library installs it when
+        it is linked into the plug-in, so the processor never depends on the
+        editor; without one the plug-in has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (KestraAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Keep the reported latency current before the framework's block path
