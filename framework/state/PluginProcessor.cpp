@@ -1,5 +1,6 @@
 #include "framework/state/PluginProcessor.h"
 
+#include "framework/state/EditorTiming.h"
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/HostParam.h"
 #include "framework/state/OptionalMessageManagerLock.h"
@@ -30,10 +31,6 @@ constexpr double gestureRestTolerance = 1.0e-9;
 /** Reference pitch A4 in Hz accepted from "tuning". */
 constexpr double minTuningHz = 400.0;
 constexpr double maxTuningHz = 500.0;
-/** Refresh rate in Hz accepted from "guirate", and the shortest interval in ms. */
-constexpr double minGuiRateHz = 1.0;
-constexpr double maxGuiRateHz = 250.0;
-constexpr int minTimerIntervalMs = 1;
 
 /** Sorted vectors growing by 8/5 when they must grow; they have room for
     every slot (the gesture set for 32) from construction, so in practice
@@ -262,13 +259,8 @@ void PluginProcessor::applyGuiRate()
     if (timerStopped.load())
         return;
 
-    const auto stored = static_cast<double> (globalParams[StateIds::guirate]);
-
-    // Missing, NaN, text and anything below 1 Hz give 1 Hz.
-    const auto rate = static_cast<float> (stored >= minGuiRateHz ? std::min (stored, maxGuiRateHz) : minGuiRateHz);
-    const auto intervalMs = std::max (minTimerIntervalMs, static_cast<int> (1000.0f / rate));
-
-    startTimer (intervalMs);
+    // The editor timer reads "guirate" the same way.
+    startTimer (EditorTiming::timerIntervalFromGuiRate (globalParams[StateIds::guirate]));
 }
 
 //==============================================================================

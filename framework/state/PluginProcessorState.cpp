@@ -3,6 +3,7 @@
 #include "framework/state/PluginProcessor.h"
 
 #include "framework/state/DataFolder.h"
+#include "framework/state/EditorTiming.h"
 #include "framework/state/HostParam.h"
 #include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateChunk.h"
@@ -25,11 +26,6 @@ public:
 private:
     std::atomic<bool>& flag;
 };
-
-juce::int64 currentUndoTransactionTime (const juce::UndoManager& undoManager)
-{
-    return undoManager.getTimeOfUndoTransaction().toMilliseconds(); // 0 with no transaction
-}
 } // namespace
 
 //==============================================================================
@@ -92,7 +88,7 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
     stateLoaded();
 
     if (presetLoad)
-        params.setProperty (StateIds::presetundotimestamp, currentUndoTransactionTime (undoManager), nullptr);
+        params.setProperty (StateIds::presetundotimestamp, EditorTiming::currentUndoTransactionTime (undoManager), nullptr);
     else
         undoManager.clearUndoHistory();
 
@@ -177,7 +173,7 @@ void PluginProcessor::initialiseState()
         setStateInformation (constructedChunk.getData(), (int) constructedChunk.getSize());
 
     undoManager.clearUndoHistory();
-    params.setProperty (StateIds::presetundotimestamp, currentUndoTransactionTime (undoManager), nullptr);
+    params.setProperty (StateIds::presetundotimestamp, EditorTiming::currentUndoTransactionTime (undoManager), nullptr);
 
     // The host's defaults are the values of the "Init" preset.
     for (auto* hostParam : hostParams)
