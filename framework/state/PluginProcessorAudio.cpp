@@ -62,10 +62,14 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const int preparedSize = maximumExpectedSamplesPerBlock;
     blockSplitter->prepare (sampleRate, preparedSize);
 
-    params.setProperty (StateIds::samplerate, sampleRate, nullptr);
-    params.setProperty (StateIds::wrappertype, static_cast<int> (wrapperType), nullptr);
-    params.setProperty (StateIds::numinch, getChannelCountOfBus (true, 0), nullptr);
-    params.setProperty (StateIds::numoutch, getChannelCountOfBus (false, 0), nullptr);
+    {
+        // A host thread: in step with the message thread, which owns the tree.
+        const ScopedStateAccess access { *this };
+        params.setProperty (StateIds::samplerate, sampleRate, nullptr);
+        params.setProperty (StateIds::wrappertype, static_cast<int> (wrapperType), nullptr);
+        params.setProperty (StateIds::numinch, getChannelCountOfBus (true, 0), nullptr);
+        params.setProperty (StateIds::numoutch, getChannelCountOfBus (false, 0), nullptr);
+    }
 
     // Prepared whether or not there is a bypass parameter: the dry copies are
     // made for every block either way.
