@@ -24,7 +24,7 @@ class ScalablePluginEditor : public juce::AudioProcessorEditor
     , public juce::Timer
 {
 public:
-    ScalablePluginEditor (PluginProcessor* processor, std::unique_ptr<juce::AudioProcessorEditor> contentToOwn);
+    ScalablePluginEditor (PluginProcessor* processorToUse, std::unique_ptr<juce::AudioProcessorEditor> contentToOwn);
     ~ScalablePluginEditor() override;
 
     ScalablePluginEditor (const ScalablePluginEditor&) = delete;
