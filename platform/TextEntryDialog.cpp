@@ -1,0 +1,155 @@
+// Linux: the text-entry dialog is a JUCE alert window drawn by the editor's
+// look-and-feel, shown asynchronously (a plug-in must not run a modal loop
+// inside the host's).
+
+#include "platform/TextEntryDialog.h"
+
+namespace zelk::platform
+{
+namespace
+{
+constexpr int okResult = 1;
+constexpr int cancelResult = 0;
+const char* const fieldName = "text";
+
+int unitsOf (juce::juce_wchar c) noexcept
+{
+    return c > 0xffff ? 2 : 1;
+}
+
+/** Keeps the field within maxTextEntryUnits UTF-16 units, whatever is typed
+    or pasted; a character needing a surrogate pair goes in whole or not at all. */
+class Utf16LimitFilter final : public juce::TextEditor::InputFilter
+{
+public:
+    juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override
+    {
+        const auto kept = countUtf16Units (editor.getText()) - countUtf16Units (editor.getHighlightedText());
+        return truncateToUtf16Units (newInput, maxTextEntryUnits - kept);
+    }
+};
+
+/** One open dialog: owns its window, watches its owner, and delivers the
+    answer once. It deletes itself when it has answered. */
+class TextEntrySession final : private juce::ComponentListener
+{
+public:
+    TextEntrySession (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                      juce::Component* ownerComponent, TextEntryCallback callback)
+        : owner (ownerComponent), onResult (std::move (callback))
+    {
+        window = std::make_unique<juce::AlertWindow> (title, prompt, juce::MessageBoxIconType::NoIcon, ownerComponent);
+        window->addTextEditor (fieldName, truncateToUtf16Units (initialText, maxTextEntryUnits), {}, false);
+        window->addButton ("OK", okResult, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
+        window->setEscapeKeyCancels (true);
+
+        if (auto* field = window->getTextEditor (fieldName))
+            field->setInputFilter (new Utf16LimitFilter(), true);
+
+        if (owner != nullptr)
+            owner->addComponentListener (this);
+    }
+
+    ~TextEntrySession() override
+    {
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+    }
+
+    void open()
+    {
+        juce::WeakReference<TextEntrySession> self (this);
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int result) {
+                                     if (auto* session = self.get())
+                                         session->answered (result);
+                                 }),
+                                 false);
+
+        if (auto* field = window->getTextEditor (fieldName))
+            field->grabKeyboardFocus();
+    }
+
+private:
+    void answered (int result)
+    {
+        juce::String text;
+        if (result == okResult)
+            if (auto* field = window->getTextEditor (fieldName))
+                text = truncateToUtf16Units (field->getText(), maxTextEntryUnits);
+
+        finish (result != okResult, text);
+    }
+
+    void componentBeingDeleted (juce::Component& component) override
+    {
+        // The owner goes first: the dialog goes with it and answers as Cancel.
+        component.removeComponentListener (this);
+        owner = nullptr;
+        finish (true, {});
+    }
+
+    void finish (bool cancelled, const juce::String& text)
+    {
+        // The window goes before the answer, and this session with it; the
+        // callback may open another dialog.
+        auto callback = std::move (onResult);
+        std::unique_ptr<TextEntrySession> deleteThis (this);
+
+        if (window->isCurrentlyModal (false))
+            window->exitModalState (cancelResult);
+        window.reset();
+
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+        owner = nullptr;
+        deleteThis.reset();
+
+        if (callback)
+            callback (cancelled, text);
+    }
+
+    juce::Component* owner;
+    TextEntryCallback onResult;
+    std::unique_ptr<juce::AlertWindow> window;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TextEntrySession)
+    JUCE_DECLARE_NON_COPYABLE (TextEntrySession)
+};
+} // namespace
+
+int countUtf16Units (const juce::String& text) noexcept
+{
+    int units = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        units += unitsOf (p.getAndAdvance());
+    return units;
+}
+
+juce::String truncateToUtf16Units (const juce::String& text, int maxUnits)
+{
+    int units = 0;
+    auto p = text.getCharPointer();
+    const auto start = p;
+
+    while (! p.isEmpty())
+    {
+        auto next = p;
+        const auto n = unitsOf (next.getAndAdvance());
+        if (units + n > maxUnits)
+            return juce::String (start, p);
+        units += n;
+        p = next;
+    }
+
+    return text;
+}
+
+void showTextEntryDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                          juce::Component* owner, TextEntryCallback onResult)
+{
+    // The session owns itself from here until it has answered.
+    auto* session = new TextEntrySession (title, prompt, initialText, owner, std::move (onResult));
+    session->open();
+}
+} // namespace zelk::platform
