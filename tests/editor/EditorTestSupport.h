@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared helpers of the product editor's widget tests: an injected clock, a
+// picture writer and pixel probes.
+
+#include "framework/gui/ColourScheme.h"
+#include "framework/gui/PluginEditor.h"
+#include "platform/HighResolutionClock.h"
+#include "product/editor/KestraColourScheme.h"
+#include "product/processor/KestraAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kestra_test
+{
+/** Replaces the editor's high-resolution clock while it lives; tests move
+    it with `now`. */
+struct ScopedTestClock
+{
+    static inline double now = 1000.0; // s
+
+    ScopedTestClock() { zelk::platform::setHighResolutionClockForTesting ([]() noexcept { return now; }); }
+    ~ScopedTestClock() { zelk::platform::setHighResolutionClockForTesting (nullptr); }
+};
+
+/** Writes the image as <name>.png into the folder that KESTRA_TEST_PICTURES
+    names (nothing when it is not set). */
+inline void writePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto* folder = std::getenv ("KESTRA_TEST_PICTURES");
+    if (folder == nullptr || *folder == 0)
+        return;
+
+    const juce::File dir (juce::String::fromUTF8 (folder));
+    dir.createDirectory();
+    auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** The component painted into an image at `scale` over `background`. */
+inline juce::Image paintComponent (juce::Component& c, float scale = 1.0f, juce::Colour background = juce::Colour (0xFFC7C7C7))
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (c.getWidth() * scale), juce::roundToInt (c.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+/** True when every channel of a and b differs by at most tolerance. */
+inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+inline juce::String hex (juce::Colour c)
+{
+    return c.toDisplayString (true);
+}
+
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) \
+    EXPECT_TRUE (kestra_test::coloursClose ((actual), (expected), (tolerance))) \
+        << "actual " << kestra_test::hex (actual) << ", expected " << kestra_test::hex (expected)
+/** A product processor with a framework editor whose scheme holds the
+    product's colours, 550 × 340: widgets under test are added to it, so
+    that their scheme lookups and state writes behave as in the product. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    EditorFixture()
+    {
+        zelk::setupKestraColourScheme (*editor.colourScheme);
+        editor.setSize (550, 340);
+    }
+
+    juce::ValueTree params() { return processor.state.getChildWithName ("params"); }
+    juce::UndoManager* undo() { return &processor.undoManager; }
+    juce::Colour scheme (const char* id) { return editor.getColour (juce::Identifier (id)); }
+
+    KestraAudioProcessor processor;
+    zelk::PluginEditor editor { processor };
+};
+} // namespace kestra_test
