@@ -60,3 +60,33 @@ TEST (SampleFunctions, DownmixInvertAndAdd)
     addBuffers (sum.data(), first.data(), second.data(), 3);
     EXPECT_EQ (sum, (std::vector<float> { 5.0f, 2.0f, 0.25f }));
 }
+
+TEST (GainToDb, IsTheFastInverseOfDbToGain)
+{
+    // Across the span the editor draws (-80..+12 dB) it stays within 0.01 dB
+    // of the exact value and undoes dbToGain.
+    double worst = 0.0, worstRoundTrip = 0.0;
+    for (int step = -800; step <= 120; ++step)
+    {
+        const auto db = (float) step * 0.1f;
+        const auto gain = (float) std::pow (10.0, (double) db / 20.0);
+        worst = std::max (worst, std::abs ((double) gainToDb (gain) - (double) db));
+        worstRoundTrip = std::max (worstRoundTrip, std::abs ((double) gainToDb (dbToGain (db)) - (double) db));
+    }
+    EXPECT_LT (worst, 0.01);
+    EXPECT_LT (worstRoundTrip, 0.01);
+    EXPECT_NEAR (gainToDb (1.0f), 0.0f, 1e-4f);
+
+    // No gain has no level: zero, negative and NaN give the floor.
+    for (const auto nothing : { 0.0f, -0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (gainToDb (nothing), gainToDbFloor);
+}
+
+TEST (FastExp2, IsTheCurveBehindDbToGain)
+{
+    for (const auto db : { -80.0f, -6.0f, 0.0f, 6.0f })
+        EXPECT_EQ (fastExp2 (db * 0.166096404f), dbToGain (db));
+    EXPECT_TRUE (std::isnormal (fastExp2 (-1.0e9f)));
+    EXPECT_TRUE (std::isfinite (fastExp2 (1.0e9f)));
+    EXPECT_TRUE (std::isnormal (fastExp2 (std::numeric_limits<float>::quiet_NaN())));
+}

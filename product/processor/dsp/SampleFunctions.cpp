@@ -18,12 +18,11 @@ constexpr int floatExponentBias = 127;
 constexpr int floatMantissaBits = 23;
 } // namespace
 
-float dbToGain (float decibels) noexcept
+namespace
 {
-    // Outside this span the exponent field would wrap; NaN lands at the bottom.
-    const auto x = decibels >= minGainDb ? (decibels <= maxGainDb ? decibels : maxGainDb) : minGainDb;
-
-    const auto y = x * log2Of10Over20;
+// 2^y for y inside the span where the exponent field holds a normal float.
+float exp2InNormalSpan (float y) noexcept
+{
     const auto whole = std::signbit (y) ? (int) y - 1 : (int) y;
     const auto f = y - (float) whole;
 
@@ -34,6 +33,45 @@ float dbToGain (float decibels) noexcept
     const auto f2 = f * f;
     const auto fraction = (1.0f + num1 * f + num2 * f2) / (1.0f + den1 * f + den2 * f2);
     return fraction * powerOfTwo;
+}
+
+constexpr float minGainOctaves = minGainDb * log2Of10Over20;
+constexpr float maxGainOctaves = maxGainDb * log2Of10Over20;
+
+// log2 (m) for a mantissa moved into 2..4, as a rational fit.
+constexpr float logNum2 = 0.7114995f, logNum1 = 2.1369512f, logNum0 = -2.8286488f;
+constexpr float logDen1 = 1.4033582f, logDen2 = 0.12113383f;
+constexpr float decibelsPerOctave = 6.0205999132796f; // 20 log10 (2)
+} // namespace
+
+float dbToGain (float decibels) noexcept
+{
+    // Outside this span the exponent field would wrap; NaN lands at the bottom.
+    const auto x = decibels >= minGainDb ? (decibels <= maxGainDb ? decibels : maxGainDb) : minGainDb;
+    return exp2InNormalSpan (x * log2Of10Over20);
+}
+
+float fastExp2 (float octaves) noexcept
+{
+    const auto y = octaves >= minGainOctaves ? (octaves <= maxGainOctaves ? octaves : maxGainOctaves) : minGainOctaves;
+    return exp2InNormalSpan (y);
+}
+
+float gainToDb (float gain) noexcept
+{
+    if (! (gain > 0.0f))
+        return gainToDbFloor;
+
+    std::uint32_t bits;
+    std::memcpy (&bits, &gain, sizeof (bits));
+    const auto mantissaBits = (bits & 0xC07FFFFFu) | 0x40000000u;
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+    const auto exponent = (int) ((bits >> 23) & 0xFFu) - 128;
+
+    const auto log2OfGain = (logNum2 * m * m + logNum1 * m + logNum0) / (1.0f + logDen1 * m + logDen2 * m * m)
+                            + (float) exponent;
+    return log2OfGain * decibelsPerOctave;
 }
 
 void downmixToMono (float* first, const float* second, int numSamples) noexcept

@@ -10,6 +10,18 @@ namespace zelk
 inline constexpr float minGainDb = -758.0f; // dB
 inline constexpr float maxGainDb = 764.0f; // dB
 
+/** The fast 2^x behind dbToGain, for callers that work in octaves of gain.
+    The argument is clamped to the octaves of minGainDb..maxGainDb; NaN gives
+    the smallest value. */
+[[nodiscard]] float fastExp2 (float octaves) noexcept;
+
+/** The fast counterpart of dbToGain: 20 log10 (gain) in single precision
+    (within about 0.01 dB); a gain that is not above 0 (or NaN) gives
+    gainToDbFloor. */
+[[nodiscard]] float gainToDb (float gain) noexcept;
+
+inline constexpr float gainToDbFloor = -1000.0f; // dB
+
 /** first[i] := 0.5 (first[i] + second[i]). */
 void downmixToMono (float* first, const float* second, int numSamples) noexcept;
 
