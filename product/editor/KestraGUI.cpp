@@ -48,6 +48,7 @@ using zelk::StateIds::guiscale;
 
 constexpr int sizeRadioGroup = 37;
 constexpr float titleFontHeight = 23.0f;
+constexpr float titleMinimumHorizontalScale = 0.5f;
 constexpr float captionFontHeight = 15.0f;
 constexpr float iconButtonInset = 3.0f;
 constexpr float smallSizeIconOffsetX = 4.0f;
@@ -70,6 +71,15 @@ juce::Path makeSRangeIconPath()
     path.addRectangle (letter.getX() - 3.0f, letter.getY() - 2.0f, letter.getWidth() + 5.0f, 1.0f);
     path.addRectangle (letter.getX() - 3.0f, letter.getBottom() + 1.0f, letter.getWidth() + 5.0f, 1.0f);
     return path;
+}
+
+/** True on the message thread, or on a thread that holds the message
+    manager's lock (a host that opens the editor or restores its state
+    from a thread of its own under the lock): components may be touched. */
+bool mayTouchComponents()
+{
+    const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 /** A colour at half its alpha (rounded, at most 255). */
@@ -224,6 +234,10 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     productTitle->setFont (juce::Font (titleFontHeight, juce::Font::bold));
     productTitle->setJustificationType (juce::Justification::centred);
     productTitle->setEditable (false, false, false);
+    // The name fits its 80 pixels in every typeface: no margin, and squeezed
+    // rather than cut short where a face runs wide.
+    productTitle->setBorderSize ({});
+    productTitle->setMinimumHorizontalScale (titleMinimumHorizontalScale);
     addAndMakeVisible (*productTitle);
 
     undoButton = std::make_unique<juce::TextButton> ("new button", "U");
@@ -579,7 +593,7 @@ void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifi
 {
     tree.watchProperty (property, [safe = juce::Component::SafePointer<KestraGUI> (this), handle = tree.getTree(), property, callback] (const juce::var& value)
         {
-            if (juce::MessageManager::existsAndIsCurrentThread())
+            if (mayTouchComponents())
             {
                 callback (value);
                 return;
@@ -634,7 +648,7 @@ void KestraGUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
     if (property != guicolorscheme && property != guiscale && property != expertsettings)
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! mayTouchComponents())
     {
         // A global setting written on another thread: handled on the message
         // thread, when the editor still exists.

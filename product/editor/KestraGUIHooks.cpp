@@ -14,7 +14,9 @@
 
 void KestraGUI::_presetMenu()
 {
+#if __has_include("framework/gui/PresetGUIManager.cpp")
     showPresetMenu (presetMenuButton.get());
+#endif
 }
 
 void KestraGUI::showGlobalSettings()

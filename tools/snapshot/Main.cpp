@@ -209,6 +209,8 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
         instance->getParameters()[assignment->index]->setValueNotifyingHost (assignment->normalised);
     }
 
+    instance->prepareToPlay (input.sampleRate, blockSize);
+
     if (! instance->hasEditor())
         return fail ("the plug-in has no editor");
 
@@ -228,6 +230,8 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
         }
         editor.reset(); // before the window that holds it
     }
+
+    instance->releaseResources();
 
     if (! picture.isValid())
         return fail ("could not read the window's pixels from the display");
