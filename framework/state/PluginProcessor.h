@@ -202,6 +202,13 @@ protected:
         return restoringThread.load() == juce::Thread::getCurrentThreadId();
     }
 
+    /** The largest latency, in samples, that the product can report until the
+        next prepare. Call from prepare: the bypass path's dry delays then
+        have room for it from the first block, so a latency that grows while
+        playing (a longer crossfade, S-Range switched on) allocates nothing
+        on the audio thread. */
+    void reserveLatencySamples (int samples) noexcept;
+
     /** Stops the timer and cancels a posted push, for good: after it returns
         no tick and no posted call runs, "guirate" no longer restarts the
         timer, and the settings file's broadcasts no longer reach the tree, so

@@ -46,6 +46,11 @@ void PluginProcessor::createAudioPath()
 }
 
 //==============================================================================
+void PluginProcessor::reserveLatencySamples (int samples) noexcept
+{
+    bypassCrossfade->reserveLatency (samples);
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     constexpr int largestBlock = BlockSplitter::maxBlockSize;

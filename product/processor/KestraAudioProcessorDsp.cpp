@@ -96,6 +96,13 @@ void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
     peakLookahead.setLookahead (lookahead);
     peakLookahead.reserve (minLookaheadSegments);
 
+    // The bypass path's dry delays have room for the longest latency too.
+    BlockParameters longest = readParameters();
+    longest.values[static_cast<std::size_t> (crossfadeParam)] = ProductRanges::crossfadeRange.max;
+    longest.values[static_cast<std::size_t> (windowParam)] = ProductRanges::windowRange.max;
+    longest.values[static_cast<std::size_t> (sRangeParam)] = 1.0f;
+    reserveLatencySamples (timingsFor (longest).latency);
+
     ready = haveMemory;
     const auto latency = updateTimings();
 
