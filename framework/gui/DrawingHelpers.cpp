@@ -198,7 +198,9 @@ juce::Path makeHandleShapePath (juce::Point<float> centre, float shape, float an
     if (shape >= 3.0f)
     {
         const float side = std::max (0.0f, 2.0f * size + 5.0f);
-        const float corner = std::min (size + 0.5f, side / 2.0f);
+        // Held at 0 and above: a negative radius would bend the corners
+        // outwards and draw a square where a size below -2.5 asks for none.
+        const float corner = std::max (0.0f, std::min (size + 0.5f, side / 2.0f));
         path.addRoundedRectangle (centre.x - side / 2.0f, centre.y - side / 2.0f, side, side, corner);
         return path;
     }
