@@ -8,6 +8,7 @@
 #include "framework/state/TextFunctions.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace zelk
 {
@@ -478,13 +479,22 @@ void GraphDragHandle::mouseUp (const juce::MouseEvent& e)
 //==============================================================================
 juce::String GraphDragHandle::formatReadout (double v)
 {
+    // Fixed notation with exactly that many decimals (juce::String would
+    // fall back to six significant digits for none).
+    const auto fixed = [] (double x, int decimals)
+    {
+        char buffer[64] = {};
+        std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, x);
+        return juce::String (buffer);
+    };
+
     if (v < 10.0)
-        return juce::String (v, 2);
+        return fixed (v, 2);
     if (v < 100.0)
-        return juce::String (v, 1);
+        return fixed (v, 1);
     if (v < 1000.0)
-        return juce::String (v, 0);
-    return juce::String (v / 1000.0, 2) + "k";
+        return fixed (v, 0);
+    return fixed (v / 1000.0, 2) + "k";
 }
 
 juce::String GraphDragHandle::noteNameForFrequency (double hz)
@@ -792,7 +802,7 @@ void GraphDragHandle::paintShape (juce::Graphics& g, juce::Point<float> p)
     else
     {
         // A second, larger outline around the shape in its own colour.
-        constexpr float selectionGrowth = 2.0f;
+        constexpr float selectionGrowth = 1.0f;
         auto outer = anchor;
         g.strokePath (makeHandleShapePath (p, shapeParameter, angle, extent + selectionGrowth, outer), juce::PathStrokeType (0.75f));
     }

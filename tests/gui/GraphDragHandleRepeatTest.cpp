@@ -1,0 +1,203 @@
+// The drag auto-repeat as a user meets it: the real X pointer (through the
+// XTest extension of the test's X server) presses a level line and holds
+// still, and the listener hears the drag every 16 ms until the release.
+// JUCE's repeat runs on its own timer, which no injected clock drives, so
+// this test waits on the message loop; its bounds are wide enough for a
+// loaded machine.
+
+#include "framework/gui/DisplayAxisLinear.h"
+#include "framework/gui/GraphDragHandle.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace juce
+{
+// JUCE's own message dispatch (the body of its message loop).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** The few XTest calls the test needs, loaded at run time so that the suite
+    links nothing beyond what JUCE itself loads. */
+class FakePointer
+{
+public:
+    FakePointer()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+        flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
+        queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
+        motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
+
+        if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || queryExtension == nullptr
+            || motion == nullptr || button == nullptr)
+            return;
+
+        display = openDisplay (nullptr);
+
+        int a = 0, b = 0, c = 0, d = 0;
+
+        if (display != nullptr && queryExtension (display, &a, &b, &c, &d) == 0)
+        {
+            closeDisplay (display);
+            display = nullptr;
+        }
+    }
+
+    ~FakePointer()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (xtst != nullptr)
+            dlclose (xtst);
+        if (x11 != nullptr)
+            dlclose (x11);
+    }
+
+    bool isAvailable() const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        motion (display, -1, screen.x, screen.y, 0);
+        flush (display);
+    }
+
+    void setLeftButton (bool down)
+    {
+        button (display, 1, down ? 1 : 0, 0);
+        flush (display);
+    }
+
+private:
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    using Flush = int (*) (void*);
+    using QueryExtension = int (*) (void*, int*, int*, int*, int*);
+    using Motion = int (*) (void*, int, int, int, unsigned long);
+    using Button = int (*) (void*, unsigned int, int, unsigned long);
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
+    OpenDisplay openDisplay = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    Flush flush = nullptr;
+    QueryExtension queryExtension = nullptr;
+    Motion motion = nullptr;
+    Button button = nullptr;
+};
+
+/** Delivers messages for that long. */
+void runMessagesFor (double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (1);
+    }
+}
+
+class DragCounter final : public zelk::GraphHandleListener
+{
+public:
+    bool graphHandleDragged (zelk::GraphDragHandle*, int, int, int, int) override
+    {
+        times.push_back (juce::Time::getMillisecondCounterHiRes());
+        return false;
+    }
+
+    void graphHandleValueChanged (zelk::GraphDragHandle* handle, const juce::Point<double>& v) override
+    {
+        handle->value = v;
+        handle->updatePosition();
+    }
+
+    std::vector<double> times;
+};
+
+TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMilliseconds)
+{
+    FakePointer pointer;
+
+    if (! pointer.isAvailable())
+        GTEST_SKIP() << "the X server offers no XTest extension";
+
+    zelk::DisplayAxisLinear xAxis;
+    zelk::DisplayAxisLinear yAxis;
+    xAxis.pixelEnd = 300.0f;
+    yAxis.pixelStart = 150.0f;
+    yAxis.pixelEnd = 0.0f;
+    xAxis.update();
+    yAxis.update();
+
+    juce::Component window;
+    zelk::GraphDragHandle line (&xAxis, &yAxis, zelk::GraphDragHandle::horizontalLine);
+    DragCounter counter;
+    line.dragX = false;
+    line.size = 8.0f;
+    line.clampToAxes = false;
+    line.listener = &counter;
+    line.value = { -1.0, 0.5 };
+    window.addAndMakeVisible (line);
+    line.setBounds (0, 0, 300, 16);
+
+    window.setBounds (40, 40, 300, 150);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runMessagesFor (300.0);
+
+    const auto target = line.localPointToGlobal (juce::Point<int> { 150, 8 });
+    pointer.moveTo (target);
+    runMessagesFor (100.0);
+    pointer.setLeftButton (true);
+    runMessagesFor (50.0);
+    pointer.moveTo (target + juce::Point<int> { 0, 1 }); // starts the drag
+    runMessagesFor (50.0);
+
+    const auto before = counter.times.size();
+    runMessagesFor (400.0); // held still
+    const auto held = counter.times.size() - before;
+
+    pointer.setLeftButton (false);
+    runMessagesFor (100.0);
+    const auto afterRelease = counter.times.size();
+    runMessagesFor (150.0);
+
+    window.removeFromDesktop();
+
+    ASSERT_GT (before, 0u) << "the press never reached the handle";
+    // 25 repeats in 400 ms at 16 ms; a timer never runs ahead, a busy
+    // machine may drop some.
+    EXPECT_GE (held, 8u);
+    EXPECT_LE (held, 27u);
+    EXPECT_EQ (counter.times.size(), afterRelease); // the repeat ends with the release
+
+    // The gaps between repeats while held.
+    if (held >= 2)
+    {
+        const auto first = counter.times[before];
+        const auto last = counter.times[before + held - 1];
+        const auto meanGap = (last - first) / static_cast<double> (held - 1);
+        EXPECT_GE (meanGap, 14.0);
+    }
+}
+} // namespace
