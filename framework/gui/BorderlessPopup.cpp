@@ -78,6 +78,10 @@ BorderlessPopup::BorderlessPopup (juce::Component* contentToShow, juce::Rectangl
         parentArea = parent->getLocalBounds();
     }
 
+    const auto foreground = platform::getForegroundWindow();
+    lastForegroundId = foreground.id;
+    lastForegroundOurs = ! foreground.ownedByAnotherProcess;
+
     place();
     setVisible (true);
 }
@@ -92,6 +96,23 @@ void BorderlessPopup::close()
 {
     exitModalState (0);
     setVisible (false);
+}
+
+bool BorderlessPopup::watchForeground()
+{
+    // Only a change to a window of another process closes the popup: an editor
+    // embedded in a host that runs in another process may never own the active
+    // window, and a popup opened then must stay until the user goes elsewhere.
+    const auto foreground = platform::getForegroundWindow();
+    const bool changed = foreground.id != lastForegroundId || foreground.ownedByAnotherProcess == lastForegroundOurs;
+    lastForegroundId = foreground.id;
+    lastForegroundOurs = ! foreground.ownedByAnotherProcess;
+
+    if (! changed || ! foreground.ownedByAnotherProcess)
+        return false;
+
+    postCommandMessage (closeCommandId);
+    return true;
 }
 
 juce::Rectangle<int> BorderlessPopup::placePopup (juce::Point<int> size, juce::Rectangle<int> target, juce::Rectangle<int> area, bool centred)
@@ -213,10 +234,6 @@ BorderlessPopupCallback::BorderlessPopupCallback (juce::Component* contentToOwn,
     bool centred)
     : content (contentToOwn), popup (contentToOwn, targetArea, parent, centred), listener (popupListener)
 {
-    const auto foreground = platform::getForegroundWindow();
-    lastForegroundId = foreground.id;
-    lastForegroundOurs = ! foreground.ownedByAnotherProcess;
-
     popup.setVisible (true);
     // From here on JUCE's modal manager owns this callback.
     popup.enterModalState (true, this, false);
@@ -238,18 +255,7 @@ void BorderlessPopupCallback::modalStateFinished (int)
 
 void BorderlessPopupCallback::timerCallback()
 {
-    // Only a change to a window of another process closes the popup: an editor
-    // embedded in a host that runs in another process may never own the active
-    // window, and a popup opened then must stay until the user goes elsewhere.
-    const auto foreground = platform::getForegroundWindow();
-    const bool changed = foreground.id != lastForegroundId || foreground.ownedByAnotherProcess == lastForegroundOurs;
-    lastForegroundId = foreground.id;
-    lastForegroundOurs = ! foreground.ownedByAnotherProcess;
-
-    if (changed && foreground.ownedByAnotherProcess)
-    {
+    if (popup.watchForeground())
         stopTimer();
-        popup.postCommandMessage (BorderlessPopup::closeCommandId);
-    }
 }
 } // namespace zelk

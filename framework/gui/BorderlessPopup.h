@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace zelk
@@ -62,6 +63,12 @@ public:
 
     [[nodiscard]] juce::Component* getContent() const noexcept { return content; }
 
+    /** Looks at the foreground window (the callback's timer calls it every
+        200 ms): when the active window has changed, since the last look, to
+        one that another process owns, posts the close command and returns
+        true. The first look is taken when the popup opens. */
+    bool watchForeground();
+
 private:
     void place();
 
@@ -69,6 +76,8 @@ private:
     bool centred; // centred on the target, else beside it
     juce::Rectangle<int> targetArea; // in the parent's coordinates
     juce::Rectangle<int> parentArea; // the parent's local bounds
+    std::uint64_t lastForegroundId = 0; // the active window seen at the last look
+    bool lastForegroundOurs = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BorderlessPopup)
 };
@@ -104,8 +113,6 @@ private:
     std::unique_ptr<juce::Component> content;
     BorderlessPopup popup;
     juce::WeakReference<BorderlessPopupListener> listener;
-    std::uint64_t lastForegroundId = 0; // the active window seen at the last look
-    bool lastForegroundOurs = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BorderlessPopupCallback)
 };

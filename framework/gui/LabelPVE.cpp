@@ -13,7 +13,7 @@ void LabelPVE::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
     // too (the field no longer has the focus then): it commits only a change.
     const bool editing = getCurrentTextEditor() != nullptr;
     const bool changed = editing && textEditor.getText() != getText();
-    const bool returnPressed = editing && hasKeyboardFocus (true);
+    const bool returnPressed = editing && hasKeyboardFocus (true) && ! clickedAway;
     juce::Component::SafePointer<LabelPVE> self (this);
 
     if (! changed && returnPressed)
@@ -22,6 +22,14 @@ void LabelPVE::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
 
     if (self != nullptr)
         juce::Label::textEditorReturnKeyPressed (textEditor);
+}
+
+void LabelPVE::inputAttemptWhenModal()
+{
+    // JUCE takes a click outside the field for a Return: it commits a changed
+    // text, but an unchanged one is not committed again.
+    const juce::ScopedValueSetter<bool> clicking (clickedAway, true);
+    juce::Label::inputAttemptWhenModal();
 }
 
 void LabelPVE::editorAboutToBeHidden (juce::TextEditor* textEditor)

@@ -3,8 +3,10 @@
 #include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/ParameterRange.h"
+#include "framework/state/TextFunctions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zelk
 {
@@ -121,6 +123,31 @@ juce::String PopupValueEditor::editTextFor (const ParameterRange& range, float v
         text = range.valueToEditText (v);
 
     return text;
+}
+
+std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& range, const juce::String& text)
+{
+    const auto number = commaToDecimalPoint (text).trim();
+    bool named = false;
+
+    for (const auto& namedValue : range.namedValues)
+        named = named || namedValue.name.equalsIgnoreCase (number);
+
+    if (! named)
+    {
+        // The range reads these as 0; typed, they are a mistake, not a zero.
+        const auto raw = number.getDoubleValue();
+
+        if (! std::isfinite (raw) || std::abs (raw) > static_cast<double> (std::numeric_limits<float>::max()))
+            return std::nullopt;
+    }
+
+    const auto value = range.textToValue (text);
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
 }
 
 PopupValueEditor* openPopupValueEditor (const juce::String& caption,

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace zelk
 {
 class ParameterRange;
@@ -50,6 +52,12 @@ public:
         the more precise edit text when the display text would not read back
         within 1e-5. */
     [[nodiscard]] static juce::String editTextFor (const ParameterRange& range, float plainValue);
+
+    /** A typed text read through the range, not yet limited to it. Empty for
+        a text that names no number a value can hold ("nan", "inf", 1e39),
+        unless the range has a named value of that name: such a text is no
+        edit, and the widget shows its old text again. */
+    [[nodiscard]] static std::optional<float> readTypedValue (const ParameterRange& range, const juce::String& text);
 
     juce::Label caption;
     LabelPVE valueField;

@@ -104,16 +104,16 @@ void qoKnobVT::labelTextChanged (juce::Label* label)
     if (label != &valueLabel || range == nullptr)
         return;
 
-    const auto typed = range->textToValue (valueLabel.getText());
+    const auto typed = PopupValueEditor::readTypedValue (*range, valueLabel.getText());
 
     // "nan", "inf" or a number beyond float are no edit: the old text comes back.
-    if (! std::isfinite (typed))
+    if (! typed.has_value())
     {
         valueLabel.setText (valueText, juce::dontSendNotification);
         return;
     }
 
-    const auto v = limitToRange (typed);
+    const auto v = limitToRange (*typed);
 
     if (tree.isValid())
         tree.setProperty (propertyId, v, undoManager);
