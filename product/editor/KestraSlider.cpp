@@ -46,8 +46,9 @@ std::optional<float> parseTypedValue (const ParameterRange& r, const juce::Strin
 
     if (! named)
     {
-        const auto number = trimmed.initialSectionContainingOnly ("+-.0123456789");
-        if (! number.containsAnyOf ("0123456789"))
+        // The range reads an overflowing number ("1e999") as 0: read it here first.
+        const auto number = trimmed.initialSectionContainingOnly ("+-.0123456789eE");
+        if (! number.containsAnyOf ("0123456789") || ! std::isfinite (number.getDoubleValue()))
             return std::nullopt;
     }
 

@@ -165,9 +165,11 @@ void KestraSlider::paintMeter (juce::Graphics& g, float S, bool enabled)
 
         if (! p.isEmpty())
         {
-            const auto colour = findSchemeColour (this, zelk::ColourIds::signal_nos, {});
+            // Disabled, the glow takes the grey too: the S part's glow is
+            // drawn over its fill and would otherwise hide the grey.
+            const auto colour = enabled ? findSchemeColour (this, zelk::ColourIds::signal_nos, {}) : disabledColour;
             juce::DropShadow (colour, 1, {}).drawForPath (g, p);
-            g.setColour (enabled ? colour : disabledColour);
+            g.setColour (colour);
             g.fillPath (p);
         }
     }
@@ -208,8 +210,8 @@ void KestraSlider::paintMeter (juce::Graphics& g, float S, bool enabled)
 
         if (! p.isEmpty())
         {
-            const auto colour = findSchemeColour (this, zelk::ColourIds::signal_s, {});
-            g.setColour (enabled ? colour : disabledColour);
+            const auto colour = enabled ? findSchemeColour (this, zelk::ColourIds::signal_s, {}) : disabledColour;
+            g.setColour (colour);
             g.fillPath (p);
             juce::DropShadow (colour, 1, {}).drawForPath (g, p);
         }

@@ -27,9 +27,11 @@ struct ScopedTestClock
 };
 
 /** Writes the image as <name>.png into the folder that KESTRA_TEST_PICTURES
-    names (nothing when it is not set). */
-inline void writePicture (const juce::Image& image, const juce::String& name)
+    names (nothing when it is not set), enlarged `zoom` times pixel by pixel
+    so that small widgets can be looked at. */
+inline void writePicture (const juce::Image& picture, const juce::String& name, int zoom = 4)
 {
+    const auto image = zoom > 1 ? picture.rescaled (picture.getWidth() * zoom, picture.getHeight() * zoom, juce::Graphics::lowResamplingQuality) : picture;
     const auto* folder = std::getenv ("KESTRA_TEST_PICTURES");
     if (folder == nullptr || *folder == 0)
         return;
@@ -87,5 +89,39 @@ protected:
 
     KestraAudioProcessor processor;
     zelk::PluginEditor editor { processor };
+};
+} // namespace kestra_test
+
+namespace kestra_test
+{
+/** A mouse event on `c` at `pos` (component coordinates). */
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {}, int clicks = 1,
+                                    juce::int64 timeMs = 1000, bool dragged = false)
+{
+    const auto time = juce::Time (timeMs);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, time, pos, time, clicks, dragged);
+}
+
+inline juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f, bool reversed = false)
+{
+    juce::MouseWheelDetails w;
+    w.deltaX = deltaX;
+    w.deltaY = deltaY;
+    w.isReversed = reversed;
+    w.isSmooth = false;
+    w.isInertial = false;
+    return w;
+}
+
+/** Holds JUCE's current modifier keys (read by snapping) while it lives. */
+struct ScopedModifiers
+{
+    explicit ScopedModifiers (juce::ModifierKeys mods) : saved (juce::ModifierKeys::currentModifiers)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+    }
+    ~ScopedModifiers() { juce::ModifierKeys::currentModifiers = saved; }
+    juce::ModifierKeys saved;
 };
 } // namespace kestra_test
