@@ -221,12 +221,19 @@ juce::File findSnapshotTool()
     return exe.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("tools").getChildFile ("kestra-snapshot");
 }
 
-/** Runs the tool and reads the picture it writes; invalid when it fails. */
+/** Runs the tool and reads the picture it writes; invalid when it fails. The
+    tool gets a virtual display of its own when xvfb-run is there, so that no
+    window of a test running beside it can cover the window it captures. */
 juce::Image takeSnapshot (const juce::StringArray& options)
 {
     const auto tool = findSnapshotTool();
     const auto picture = juce::File::createTempFile (".png");
-    juce::StringArray command { tool.getFullPathName(), "--seconds", "2" };
+    juce::StringArray command;
+
+    if (const juce::File xvfbRun ("/usr/bin/xvfb-run"); xvfbRun.existsAsFile())
+        command.addArray ({ xvfbRun.getFullPathName(), "-a" });
+
+    command.addArray ({ tool.getFullPathName(), "--seconds", "2" });
     command.addArray (options);
     command.add (picture.getFullPathName());
 
