@@ -54,7 +54,6 @@ constexpr float captionMinimumHorizontalScale = 0.6f; // a wide face squeezes ra
 constexpr float iconButtonInset = 3.0f;
 constexpr float smallSizeIconOffsetX = 4.0f;
 constexpr std::array<float, 3> sizeIconSides { 8.0f, 12.0f, 16.0f };
-const juce::Colour transparentWhite { 0x00ffffffu };
 
 /** The modifier word of the keyboard shortcuts in tooltips. */
 const juce::String shortcutModifierName { "Ctrl" };
