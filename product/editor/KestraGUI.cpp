@@ -73,13 +73,12 @@ juce::Path makeSRangeIconPath()
     return path;
 }
 
-/** True on the message thread, or on a thread that holds the message
-    manager's lock (a host that opens the editor or restores its state
-    from a thread of its own under the lock): components may be touched. */
+/** True on the message thread. Anything else that writes the state (a host
+    restoring it on a thread of its own, even one that holds the message
+    manager's lock) reaches the controls through a posted call. */
 bool mayTouchComponents()
 {
-    const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return juce::MessageManager::existsAndIsCurrentThread();
 }
 
 /** A colour at half its alpha (rounded, at most 255). */
