@@ -74,7 +74,7 @@ void RealFft::destroyPlans() noexcept
     size = 0;
 }
 
-bool RealFft::setSize (int requestedSize, Sizes sizes)
+bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
 {
     makePlannerThreadSafe();
 
@@ -92,7 +92,8 @@ bool RealFft::setSize (int requestedSize, Sizes sizes)
         newSize = 1 << order;
     }
 
-    if (newSize == size && isReady())
+    const bool wantInverse = directions == Directions::both;
+    if (newSize == size && isReady() && (inversePlan != nullptr) == wantInverse)
         return true;
 
     destroyPlans();
@@ -114,9 +115,10 @@ bool RealFft::setSize (int requestedSize, Sizes sizes)
     // overwrites them). The first plan of a size pays the bounded measuring;
     // FFTW's wisdom makes the others at once, whatever instance asks.
     auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_MEASURE);
-    auto* inv = fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_MEASURE | FFTW_DESTROY_INPUT);
+    auto* inv = wantInverse ? fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_MEASURE | FFTW_DESTROY_INPUT)
+                            : nullptr;
 
-    if (fwd == nullptr || inv == nullptr)
+    if (fwd == nullptr || (wantInverse && inv == nullptr))
     {
         if (fwd != nullptr)
             fftwf_destroy_plan (fwd);
@@ -155,7 +157,7 @@ void RealFft::forward (const float* input, float* spectrum) noexcept
 
 void RealFft::inverse (const float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;
@@ -175,7 +177,7 @@ void RealFft::inverse (const float* spectrum, float* output) noexcept
 
 void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;

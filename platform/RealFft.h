@@ -28,16 +28,24 @@ public:
     static constexpr int minOrder = 1; // N = 2
     static constexpr int maxOrder = 16; // N = 65536
 
-    /** FFTW's bound on the measuring of one plan. A new size costs two plans
-        (forward and inverse), so the sizes one sample rate needs (two) cost at
-        most about half a second, once per process. */
-    static constexpr double maxPlanningSecondsPerPlan = 0.12;
+    /** FFTW's bound on the measuring of one plan. The detector's sizes for
+        one sample rate take three plans (a forward of the frame, a forward
+        and an inverse of the padded frame): at most about half a second, once
+        per process. */
+    static constexpr double maxPlanningSecondsPerPlan = 0.16;
 
     /** Which sizes setSize takes. */
     enum class Sizes
     {
         powerOfTwo, // the power of two nearest to the size asked for
         powerOfTwoOrThreeTimes // also 3 × 2^k (1536, 3072 ...), the smallest not below the size
+    };
+
+    /** Which transforms setSize plans. */
+    enum class Directions
+    {
+        both,
+        forwardOnly // inverse() and autocorrelate() then do nothing
     };
 
     RealFft() noexcept = default;
@@ -51,7 +59,7 @@ public:
         log2 (size) rounded), kept within 2..65536. A size of 0 or less, or a
         failed allocation, leaves the transform empty (isReady() false).
         Returns isReady(). */
-    bool setSize (int size, Sizes sizes = Sizes::powerOfTwo);
+    bool setSize (int size, Sizes sizes = Sizes::powerOfTwo, Directions directions = Directions::both);
 
     [[nodiscard]] bool isReady() const noexcept { return forwardPlan != nullptr; }
     [[nodiscard]] int getSize() const noexcept { return size; }
