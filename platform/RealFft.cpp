@@ -1,6 +1,8 @@
 #include "platform/RealFft.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <fftw3.h>
@@ -23,6 +25,75 @@ void makePlannerThreadSafe()
             fftwf_make_planner_thread_safe();
             fftwf_set_timelimit (RealFft::maxPlanningSecondsPerPlan);
         });
+}
+
+fftwf_plan planWith (int n, bool inverse, float* real, float* complex, unsigned flags) noexcept
+{
+    return inverse ? fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (complex), real, flags | FFTW_DESTROY_INPUT)
+                   : fftwf_plan_dft_r2c_1d (n, real, reinterpret_cast<fftwf_complex*> (complex), flags);
+}
+
+/** The shortest of a few runs, in seconds, on zeroed buffers (no data
+    dependence, no subnormals). */
+double fastestRun (fftwf_plan plan, int n, bool inverse, float* real, float* complex) noexcept
+{
+    constexpr int runs = 24;
+    auto fastest = 1.0e9;
+    for (int k = 0; k < runs; ++k)
+    {
+        std::fill (real, real + n, 0.0f);
+        std::fill (complex, complex + n + 2, 0.0f);
+        const auto start = std::chrono::steady_clock::now();
+        if (inverse)
+            fftwf_execute_dft_c2r (plan, reinterpret_cast<fftwf_complex*> (complex), real);
+        else
+            fftwf_execute_dft_r2c (plan, real, reinterpret_cast<fftwf_complex*> (complex));
+        fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
+/** A plan of one size and direction. The first time in the process, FFTW
+    measures its candidates (bounded by its time limit; the winner stays in
+    its wisdom), and the measured plan is timed against FFTW's estimated
+    one: measuring cut short on a busy machine can pick a slower plan than
+    the estimate. The choice is kept for the process, so that every instance
+    runs the same algorithm on that size and gives the same results. */
+fftwf_plan makePlan (int n, bool inverse, float* real, float* complex)
+{
+    static std::mutex choicesLock;
+    static std::map<std::pair<int, bool>, unsigned> choices; // size and direction -> FFTW flags
+
+    const std::lock_guard<std::mutex> guard (choicesLock);
+    const auto key = std::make_pair (n, inverse);
+
+    if (const auto known = choices.find (key); known != choices.end())
+        return planWith (n, inverse, real, complex, known->second);
+
+    auto* measured = planWith (n, inverse, real, complex, FFTW_MEASURE);
+    auto* estimated = planWith (n, inverse, real, complex, FFTW_ESTIMATE);
+
+    if (measured == nullptr || estimated == nullptr)
+    {
+        if (measured != nullptr)
+            fftwf_destroy_plan (measured);
+        if (estimated != nullptr)
+            fftwf_destroy_plan (estimated);
+        return nullptr;
+    }
+
+    // Alternately, so that a burst of load hurts both alike.
+    auto measuredTime = 1.0e9, estimatedTime = 1.0e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        measuredTime = std::min (measuredTime, fastestRun (measured, n, inverse, real, complex));
+        estimatedTime = std::min (estimatedTime, fastestRun (estimated, n, inverse, real, complex));
+    }
+
+    const bool keepMeasured = measuredTime <= estimatedTime;
+    choices[key] = keepMeasured ? FFTW_MEASURE : FFTW_ESTIMATE;
+    fftwf_destroy_plan (keepMeasured ? estimated : measured);
+    return keepMeasured ? measured : estimated;
 }
 
 /** The smallest 2^k or 3 × 2^k within 2 .. 3 × 2^15 not below the size. */
@@ -111,12 +182,9 @@ bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
         return false;
     }
 
-    // Measured plans, planned on the instance's own buffers (measuring
-    // overwrites them). The first plan of a size pays the bounded measuring;
-    // FFTW's wisdom makes the others at once, whatever instance asks.
-    auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_MEASURE);
-    auto* inv = wantInverse ? fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_MEASURE | FFTW_DESTROY_INPUT)
-                            : nullptr;
+    // Planned on the instance's own buffers (measuring overwrites them).
+    auto* fwd = makePlan (newSize, false, realBuffer.data(), spectrumBuffer.data());
+    auto* inv = wantInverse ? makePlan (newSize, true, realBuffer.data(), spectrumBuffer.data()) : nullptr;
 
     if (fwd == nullptr || (wantInverse && inv == nullptr))
     {

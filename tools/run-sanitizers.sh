@@ -26,10 +26,9 @@ for sanitizer in "${sanitizers[@]}"; do
     cmake --build "$build" --parallel "$jobs"
 
     # Races inside JUCE that are not ours are suppressed, each with its
-    # reason (tools/sanitizers/tsan.supp); leaks are JUCE's singletons and
-    # FFTW's process-wide wisdom, kept until exit by design.
+    # reason (tools/sanitizers/tsan.supp).
     export TSAN_OPTIONS="suppressions=$root/tools/sanitizers/tsan.supp second_deadlock_stack=1 history_size=4"
-    export ASAN_OPTIONS="detect_leaks=0 strict_string_checks=1 detect_stack_use_after_return=1"
+    export ASAN_OPTIONS="strict_string_checks=1 detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
     echo "== tests under the $sanitizer sanitizer"
