@@ -29,10 +29,10 @@ const char* const nextTooltip = "Replace the currently loaded preset file with t
 const char* const prevTooltip = "Replace the currently loaded preset file with the previous one inside the same folder "
                                 "(alphabetically).";
 
-bool onMessageThreadOrLocked()
+bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+    return mm != nullptr && mm->isThisTheMessageThread();
 }
 } // namespace
 
@@ -139,13 +139,14 @@ void PresetSection::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (tree != params || property != StateIds::presetdesc)
         return;
 
-    if (onMessageThreadOrLocked())
+    if (onMessageThread())
     {
         setDescriptionTooltip();
         return;
     }
 
-    // A host restoring its state writes "params" on its own thread.
+    // A host restoring its state writes "params" on its own thread, even while
+    // it holds the message manager's lock: the tooltip follows on the message thread.
     juce::Component::SafePointer<PresetSection> self (this);
     juce::MessageManager::callAsync ([self] {
         if (self != nullptr)
