@@ -60,10 +60,10 @@ const ParameterRange& rangeOf (const juce::Identifier& property)
     return property == ProductStateIds::smax ? ProductRanges::sMaxRange : ProductRanges::sMinRange;
 }
 
-bool isOnMessageThreadOrLocked()
+bool isOnMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+    return mm != nullptr && mm->isThisTheMessageThread();
 }
 
 void decodeBlob (const juce::var& blob, std::vector<WaveformPoint>& destination)
@@ -219,10 +219,11 @@ void KestraWaveformDisplay::valueTreePropertyChanged (juce::ValueTree& tree, con
     if (! fromVisualData && tree != paramsTree)
         return;
 
-    if (! isOnMessageThreadOrLocked())
+    if (! isOnMessageThread())
     {
-        // A host restoring its state writes the tree on its own thread; the
-        // display takes the change up on the message thread, if it still exists.
+        // A host restoring its state writes the tree on its own thread (even
+        // while it holds the message manager's lock); the display takes the
+        // change up on the message thread, if it still exists.
         juce::Component::SafePointer<KestraWaveformDisplay> self (this);
         juce::MessageManager::callAsync ([self, fromVisualData, property] {
             if (self != nullptr)
