@@ -8,6 +8,7 @@
 #include "framework/gui/ColourScheme.h"
 #include "framework/state/DataFolder.h"
 #include "product/editor/KestraSlider.h"
+#include "product/editor/PathButton.h"
 #include "product/editor/KestraWaveformDisplay.h"
 #include "product/processor/ProductRanges.h"
 
@@ -171,4 +172,34 @@ TEST_F (KestraGUIFixture, ClosingAndReopeningWhileTheHostRestoresStatesIsClean)
     auto& g = open();
     EXPECT_EQ (g.levelSLabel->getText(), ProductRanges::levelRange.valueToText (static_cast<float> (static_cast<double> (params()[ids::level_s]))));
 }
+TEST_F (KestraGUIFixture, ExpertViewAndSizeReachEveryOpenInstance)
+{
+    // A second instance with its editor open, as a second track's Kestra.
+    auto otherProcessor = std::make_unique<KestraAudioProcessor>();
+    std::unique_ptr<zelk::ScalablePluginEditor> otherShell (
+        dynamic_cast<zelk::ScalablePluginEditor*> (KestraGUI::createPluginEditor (*otherProcessor)));
+    auto& other = *dynamic_cast<KestraGUI*> (otherShell->content.get());
+    auto& g = open();
+
+    g.expertButton->triggerClick();
+    runPostedCalls(); // the settings file tells the other instances
+    EXPECT_EQ (g.getHeight(), 340);
+    EXPECT_EQ (other.getHeight(), 340);
+    EXPECT_EQ (otherShell->getHeight(), 408);
+    EXPECT_TRUE (other.quietLoudSlider->isVisible());
+
+    g.sizeButtons[0]->triggerClick();
+    runPostedCalls();
+    EXPECT_EQ (otherShell->getWidth(), 467);
+    EXPECT_TRUE (other.sizeButtons[0]->getToggleState());
+
+    g.expertButton->triggerClick();
+    g.sizeButtons[1]->triggerClick();
+    runPostedCalls();
+    EXPECT_EQ (otherShell->getHeight(), 312);
+
+    otherShell.reset();
+    otherProcessor.reset();
+}
 } // namespace kestra_test
+
