@@ -135,15 +135,6 @@ const char* const sRangeTooltip =
     "At the cost of **100 ms of latency**, Kestra determines the **peak level** of the first 0.1 seconds of each S event, "
     "allowing to **limit** the level of loud events or to **exclude** soft events from going to S.";
 
-/** A linear peak as dB: 20 log10 (x) by the fast log2, -1000 for no signal. */
-float linearToMeterDb (double x) noexcept
-{
-    if (! (x > 0.0))
-        return -1000.0f;
-
-    return std::log2 (static_cast<float> (x)) * 6.0206f;
-}
-
 /** A label set up as the editor's captions and end texts are. */
 void setUpCaption (juce::Label& label, const juce::String& text, const juce::String& tooltip, juce::Colour textColour, int parameterIndex)
 {
@@ -543,7 +534,8 @@ void KestraGUI::buildThresholdRow (int row)
     watchOnMessageThread (visualDataTree, r.meterProperty, [s = slider.get(), toDb] (const juce::var& value)
         {
             const auto v = static_cast<double> (value);
-            s->setMeterValue (toDb ? linearToMeterDb (v) : static_cast<float> (v));
+            // The level meter is a linear peak: in dB by the fast log, -1000 for no signal.
+            s->setMeterValue (toDb ? zelk::gainToDb (static_cast<float> (v)) : static_cast<float> (v));
         });
 
     if (row != brightDarkRow)

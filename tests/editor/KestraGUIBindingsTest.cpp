@@ -291,4 +291,25 @@ TEST_F (KestraGUIFixture, UndoAndRedoHoldersFollowTheUndoManager)
     EXPECT_NEAR (plain (params(), ids::level_s), 0.0, 1.0e-6);
     EXPECT_TRUE (g.redoButton->isEnabled());
 }
+TEST_F (KestraGUIFixture, MetersStartAtTheBottomAndFollowTheDetectors)
+{
+    visualData().setProperty (ids::meterlevel, 0.5, nullptr);
+    auto& g = open();
+
+    // The editor writes each meter's floor as it opens: no signal yet.
+    EXPECT_DOUBLE_EQ (static_cast<double> (visualData()[ids::meterbrightness]), 0.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (visualData()[ids::meterpitch]), 0.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (visualData()[ids::meterlevel]), -100.0);
+    EXPECT_FLOAT_EQ (g.quietLoudSlider->getMeterValue(), -100.0f); // -1000 dB, held at the scale's bottom
+    EXPECT_FLOAT_EQ (g.brightDarkSlider->getMeterValue(), 0.0f);
+
+    // The processor's values: 0..100 as they are, the level's linear peak as dB.
+    visualData().setProperty (ids::meterbrightness, 62.0, nullptr);
+    visualData().setProperty (ids::meterpitch, 30.0, nullptr);
+    visualData().setProperty (ids::meterlevel, 0.1, nullptr);
+    EXPECT_FLOAT_EQ (g.brightDarkSlider->getMeterValue(), 62.0f);
+    EXPECT_FLOAT_EQ (g.toneNoiseSlider->getMeterValue(), 30.0f);
+    EXPECT_NEAR (g.quietLoudSlider->getMeterValue(), -20.0f, 0.01f);
+}
 } // namespace kestra_test
+
