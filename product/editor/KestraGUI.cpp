@@ -296,8 +296,10 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     buildThresholdRow (quietLoudRow);
     buildSRangeButton();
 
-    // Sizes the editor (and the shell, once there is one).
-    valueTreePropertyChanged (globalParams, expertsettings);
+    // Sizes the editor (and the shell, once there is one). Applied at once on
+    // whatever thread builds the editor: a host must find it sized when it
+    // gets it, and nothing else can see it yet.
+    applyExpertSettings (globalParams.getProperty (expertsettings));
 
     vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { frameCallback(); });
 }
@@ -371,7 +373,7 @@ void KestraGUI::buildSizeButtons()
 
     sizeButtons[0]->iconOffsetX = smallSizeIconOffsetX;
     sizeButtons[0]->iconOffsetY = 0.0f;
-    valueTreePropertyChanged (globalParams, guiscale);
+    applyGuiScale (globalParams.getProperty (guiscale));
 }
 
 void KestraGUI::buildLevelRow (bool sPart)
