@@ -302,6 +302,7 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     applyExpertSettings (globalParams.getProperty (expertsettings));
 
     vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { frameCallback(); });
+    building = false;
 }
 
 KestraGUI::~KestraGUI()
@@ -565,9 +566,11 @@ void KestraGUI::buildSRangeButton()
 //==============================================================================
 void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifier& property, std::function<void (const juce::var&)> callback)
 {
-    tree.watchProperty (property, [safe = juce::Component::SafePointer<KestraGUI> (this), handle = tree.getTree(), property, callback] (const juce::var& value)
+    tree.watchProperty (property, [this, safe = juce::Component::SafePointer<KestraGUI> (this), handle = tree.getTree(), property, callback] (const juce::var& value)
         {
-            if (mayTouchComponents())
+            // The first call comes from here, while the editor is being built
+            // and seen by nobody else: its controls start right at once.
+            if (building.load() || mayTouchComponents())
             {
                 callback (value);
                 return;

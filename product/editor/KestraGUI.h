@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -182,4 +183,7 @@ private:
     KestraAudioProcessor& kestraProcessor;
     juce::UndoManager& undoManager;
     juce::Colour panelColour, dbLabelColour; // looked up once; a scheme change rebuilds the editor
+    /** True while the constructor runs (on the thread that builds the editor);
+        read by the tree watchers on any thread. */
+    std::atomic<bool> building { true };
 };
