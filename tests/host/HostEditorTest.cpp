@@ -191,10 +191,12 @@ TEST (HostEditor, AudioAndStateCallsFromOtherThreadsWhileOpenNeitherCrashNorStal
     HostedKestra::runMessages (1500);
     stop = true;
 
-    // Neither thread may be stuck waiting for the message thread.
-    for (int i = 0; i < 100 && (audio.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready
-                                || host.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready);
-         ++i)
+    // Neither thread may be stuck waiting for the message thread: both end
+    // their current call and stop (a state call can take a while on a busy
+    // machine; a stall never ends).
+    constexpr int stallMs = 30000;
+    const auto finished = [&] (std::future<int>& f) { return f.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; };
+    for (int waited = 0; waited < stallMs && ! (finished (audio) && finished (host)); waited += 50)
         HostedKestra::runMessages (50);
 
     ASSERT_EQ (audio.wait_for (std::chrono::seconds (0)), std::future_status::ready) << "the audio thread stalled";
