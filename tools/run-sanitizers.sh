@@ -21,7 +21,10 @@ fi
 
 status=0
 for sanitizer in "${sanitizers[@]}"; do
-    build="$root/build-$sanitizer"
+    case "$sanitizer" in
+        thread) build="$root/build-tsan" ;;
+        address) build="$root/build-asan" ;;
+    esac
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_SANITIZE="$sanitizer" -DKESTRA_BUILD_BENCH=OFF
     cmake --build "$build" --parallel "$jobs"
 

@@ -26,12 +26,21 @@ bool enterWithin (const juce::MessageManager::Lock& lock, int maxWaitMs)
     std::condition_variable finished;
     bool done = false;
 
-    std::thread watchdog ([&]
-        {
-            std::unique_lock<std::mutex> guard (mutex);
-            if (! finished.wait_until (guard, deadline, [&] { return done; }))
-                lock.abort();
-        });
+    std::thread watchdog;
+    try
+    {
+        watchdog = std::thread ([&]
+            {
+                std::unique_lock<std::mutex> guard (mutex);
+                if (! finished.wait_until (guard, deadline, [&] { return done; }))
+                    lock.abort();
+            });
+    }
+    catch (...)
+    {
+        // No thread to bound the wait: better no lock than one that may never come.
+        return false;
+    }
 
     bool entered = false;
 
