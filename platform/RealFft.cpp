@@ -1,6 +1,8 @@
 #include "platform/RealFft.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <fftw3.h>
@@ -19,7 +21,94 @@ void makePlannerThreadSafe()
 {
     static std::once_flag once;
     std::call_once (once, []
-        { fftwf_make_planner_thread_safe(); });
+        {
+            fftwf_make_planner_thread_safe();
+            fftwf_set_timelimit (RealFft::maxPlanningSecondsPerPlan);
+        });
+}
+
+fftwf_plan planWith (int n, bool inverse, float* real, float* complex, unsigned flags) noexcept
+{
+    return inverse ? fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (complex), real, flags | FFTW_DESTROY_INPUT)
+                   : fftwf_plan_dft_r2c_1d (n, real, reinterpret_cast<fftwf_complex*> (complex), flags);
+}
+
+/** The shortest of a few runs, in seconds, on zeroed buffers (no data
+    dependence, no subnormals). */
+double fastestRun (fftwf_plan plan, int n, bool inverse, float* real, float* complex) noexcept
+{
+    constexpr int runs = 24;
+    auto fastest = 1.0e9;
+    for (int k = 0; k < runs; ++k)
+    {
+        std::fill (real, real + n, 0.0f);
+        std::fill (complex, complex + n + 2, 0.0f);
+        const auto start = std::chrono::steady_clock::now();
+        if (inverse)
+            fftwf_execute_dft_c2r (plan, reinterpret_cast<fftwf_complex*> (complex), real);
+        else
+            fftwf_execute_dft_r2c (plan, real, reinterpret_cast<fftwf_complex*> (complex));
+        fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
+/** A plan of one size and direction. The first time in the process, FFTW
+    measures its candidates (bounded by its time limit; the winner stays in
+    its wisdom), and the measured plan is timed against FFTW's estimated
+    one: measuring cut short on a busy machine can pick a slower plan than
+    the estimate. The choice is kept for the process, so that every instance
+    runs the same algorithm on that size and gives the same results. */
+fftwf_plan makePlan (int n, bool inverse, float* real, float* complex)
+{
+    static std::mutex choicesLock;
+    static std::map<std::pair<int, bool>, unsigned> choices; // size and direction -> FFTW flags
+
+    const std::lock_guard<std::mutex> guard (choicesLock);
+    const auto key = std::make_pair (n, inverse);
+
+    if (const auto known = choices.find (key); known != choices.end())
+        return planWith (n, inverse, real, complex, known->second);
+
+    auto* measured = planWith (n, inverse, real, complex, FFTW_MEASURE);
+    auto* estimated = planWith (n, inverse, real, complex, FFTW_ESTIMATE);
+
+    if (measured == nullptr || estimated == nullptr)
+    {
+        if (measured != nullptr)
+            fftwf_destroy_plan (measured);
+        if (estimated != nullptr)
+            fftwf_destroy_plan (estimated);
+        return nullptr;
+    }
+
+    // Alternately, so that a burst of load hurts both alike.
+    auto measuredTime = 1.0e9, estimatedTime = 1.0e9;
+    for (int round = 0; round < 3; ++round)
+    {
+        measuredTime = std::min (measuredTime, fastestRun (measured, n, inverse, real, complex));
+        estimatedTime = std::min (estimatedTime, fastestRun (estimated, n, inverse, real, complex));
+    }
+
+    const bool keepMeasured = measuredTime <= estimatedTime;
+    choices[key] = keepMeasured ? FFTW_MEASURE : FFTW_ESTIMATE;
+    fftwf_destroy_plan (keepMeasured ? estimated : measured);
+    return keepMeasured ? measured : estimated;
+}
+
+/** The smallest 2^k or 3 × 2^k within 2 .. 3 × 2^15 not below the size. */
+int smoothSizeNotBelow (int requested) noexcept
+{
+    int best = 1 << RealFft::maxOrder;
+    for (int order = RealFft::minOrder; order <= RealFft::maxOrder; ++order)
+    {
+        const int power = 1 << order;
+        if (power >= requested)
+            best = std::min (best, power);
+        if (order < RealFft::maxOrder && 3 * (power / 2) >= requested && power >= 4)
+            best = std::min (best, 3 * (power / 2));
+    }
+    return best;
 }
 
 fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
@@ -56,12 +145,16 @@ void RealFft::destroyPlans() noexcept
     size = 0;
 }
 
-bool RealFft::setSize (int requestedSize)
+bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
 {
     makePlannerThreadSafe();
 
     int newSize = 0;
-    if (requestedSize > 0)
+    if (requestedSize > 0 && sizes == Sizes::powerOfTwoOrThreeTimes)
+    {
+        newSize = smoothSizeNotBelow (requestedSize);
+    }
+    else if (requestedSize > 0)
     {
         // The order is log2 of the size rounded to the nearest integer, in
         // single precision, so a size that is not a power of two gets the
@@ -70,7 +163,8 @@ bool RealFft::setSize (int requestedSize)
         newSize = 1 << order;
     }
 
-    if (newSize == size && isReady())
+    const bool wantInverse = directions == Directions::both;
+    if (newSize == size && isReady() && (inversePlan != nullptr) == wantInverse)
         return true;
 
     destroyPlans();
@@ -88,12 +182,11 @@ bool RealFft::setSize (int requestedSize)
         return false;
     }
 
-    // FFTW_ESTIMATE: a measured plan would take a large part of a second and
-    // overwrite the buffers while planning.
-    auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_ESTIMATE);
-    auto* inv = fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    // Planned on the instance's own buffers (measuring overwrites them).
+    auto* fwd = makePlan (newSize, false, realBuffer.data(), spectrumBuffer.data());
+    auto* inv = wantInverse ? makePlan (newSize, true, realBuffer.data(), spectrumBuffer.data()) : nullptr;
 
-    if (fwd == nullptr || inv == nullptr)
+    if (fwd == nullptr || (wantInverse && inv == nullptr))
     {
         if (fwd != nullptr)
             fftwf_destroy_plan (fwd);
@@ -132,7 +225,7 @@ void RealFft::forward (const float* input, float* spectrum) noexcept
 
 void RealFft::inverse (const float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;
@@ -152,7 +245,7 @@ void RealFft::inverse (const float* spectrum, float* output) noexcept
 
 void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;
@@ -165,9 +258,9 @@ void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, 
 
     forward (output, spectrum);
 
-    // Power spectrum, with the inverse's 1/N applied here: N is a power of
-    // two, so scaling before or after the (linear) inverse gives the same
-    // bits, and this pass is half as long.
+    // Power spectrum, with the inverse's 1/N applied here, where the pass is
+    // half as long (for a power of two, scaling before or after the linear
+    // inverse gives the same bits).
     const auto scale = getScale();
     const auto bins = n / 2 + 1;
     for (std::size_t k = 0; k < bins; ++k)

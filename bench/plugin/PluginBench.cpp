@@ -2,10 +2,12 @@
 // shaping, division, extra outputs) at 48 kHz stereo in 64- and 512-sample
 // blocks, with the defaults and with S-Range on, reported as CPU seconds per
 // second of audio. Beside it, in the same run, the detector alone on the same
-// signal: the floor that its FFT work sets.
+// signal, and its FFTs alone: the floor that the FFT work sets.
 
 #include "product/processor/KestraAudioProcessor.h"
 #include "tests/common/PrivateHome.h"
+#include "platform/AlignedBuffer.h"
+#include "platform/RealFft.h"
 #include "product/processor/dsp/SEventDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -119,8 +121,54 @@ void detectorAlone (benchmark::State& state)
     reportLoad (state, blockSize);
 }
 
+// The analysis' three transforms alone, as often as the detector makes them
+// (once per hop): a forward of the frame, a forward and an inverse of the
+// frame padded to 1.5 times, on the same measured plans.
+void fftsAlone (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+
+    zelk::SEventDetector detector; // plans the sizes first, as in the plug-in
+    detector.setSampleRate (sampleRate);
+    detector.setFrameSize (KestraAudioProcessor::frameSizeFor (sampleRate));
+    const auto frame = detector.getFrameSize();
+    const auto hop = detector.getHop();
+
+    using zelk::platform::RealFft;
+    RealFft spectrumFft;
+    spectrumFft.setSize (frame, RealFft::Sizes::powerOfTwo, RealFft::Directions::forwardOnly);
+    RealFft paddedFft;
+    paddedFft.setSize (frame + frame / 2, RealFft::Sizes::powerOfTwoOrThreeTimes);
+
+    zelk::platform::AlignedBuffer<float> x, spectrum, padded, wide;
+    x.allocate (static_cast<std::size_t> (frame));
+    spectrum.allocate (static_cast<std::size_t> (frame + 2));
+    padded.allocate (static_cast<std::size_t> (paddedFft.getSize()));
+    wide.allocate (static_cast<std::size_t> (paddedFft.getSize() + 2));
+    const auto& signal_ = signal();
+    std::copy (signal_.begin(), signal_.begin() + frame, x.data());
+    std::copy (signal_.begin(), signal_.begin() + frame, padded.data());
+
+    int phase = 0;
+    for (auto _ : state)
+    {
+        // The analyses that fall into one block.
+        phase += blockSize;
+        for (; phase >= hop; phase -= hop)
+        {
+            spectrumFft.forward (x.data(), spectrum.data());
+            paddedFft.forward (padded.data(), wide.data());
+            paddedFft.inverse (wide.data(), padded.data());
+            benchmark::DoNotOptimize (padded.data());
+        }
+    }
+
+    reportLoad (state, blockSize);
+}
+
 BENCHMARK (wholePlugin)->ArgNames ({ "block", "srange" })->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (2.0);
 BENCHMARK (detectorAlone)->ArgNames ({ "block" })->Args ({ 64 })->Args ({ 512 })->MinTime (2.0);
+BENCHMARK (fftsAlone)->ArgNames ({ "block" })->Args ({ 64 })->MinTime (2.0);
 
 } // namespace
 

@@ -52,11 +52,12 @@ void DryDelayLine<SampleType>::setDelay (int newDelay) noexcept
 }
 
 template <typename SampleType>
-void DryDelayLine<SampleType>::allocateRing()
+void DryDelayLine<SampleType>::allocateRing (int reserve)
 {
-    const auto size = static_cast<std::size_t> (mask) + 1;
+    const auto reserved = reserve > 0 ? static_cast<std::size_t> (juce::nextPowerOfTwo (std::min (reserve, BypassCrossfade::maxDelaySamples))) : 0u;
+    const auto size = std::max (static_cast<std::size_t> (mask) + 1, reserved);
 
-    if (delay > 0 && ring.size() != size)
+    if ((delay > 0 || reserved > 0) && ring.size() < size)
         ring.assign (size, SampleType (0));
 }
 
@@ -72,7 +73,8 @@ void DryDelayLine<SampleType>::run (SampleType* samples, int numSamples) noexcep
 {
     const int size = mask + 1;
 
-    if (delay <= 0 || ring.size() != static_cast<std::size_t> (size))
+    // A ring larger than the delay needs (room for a longer latency) is used in part.
+    if (delay <= 0 || ring.size() < static_cast<std::size_t> (size))
         return;
 
     const int preroll = std::min (prerollLeft, numSamples);
@@ -141,14 +143,19 @@ void BypassCrossfade::setLatency (int samples) noexcept
             line.setDelay (latency);
 }
 
+void BypassCrossfade::reserveLatency (int samples) noexcept
+{
+    reservedLatency = juce::jlimit (0, maxDelaySamples, samples);
+}
+
 void BypassCrossfade::allocateRings (bool forDoublePrecision)
 {
     if (forDoublePrecision)
         for (auto& line : dryLinesDouble)
-            line.allocateRing();
+            line.allocateRing (reservedLatency);
     else
         for (auto& line : dryLinesFloat)
-            line.allocateRing();
+            line.allocateRing (reservedLatency);
 }
 
 void BypassCrossfade::process (juce::AudioBuffer<float>& buffer, Callback innerPass, Callback fadeFinished)
@@ -193,7 +200,7 @@ void BypassCrossfade::processBlock (juce::AudioBuffer<SampleType>& buffer,
         else
             std::copy_n (buffer.getReadPointer (c), n, dryChannel);
 
-        lines[static_cast<std::size_t> (c)].allocateRing();
+        lines[static_cast<std::size_t> (c)].allocateRing (reservedLatency);
         lines[static_cast<std::size_t> (c)].run (dryChannel, n);
     }
 

@@ -16,9 +16,10 @@ struct DryDelayLine
     /** A new delay (0 .. BypassCrossfade::maxDelaySamples) restarts the line;
         its ring is sized by the next allocateRing. */
     void setDelay (int newDelay) noexcept;
-    /** Sizes the ring to the smallest power of two not below `delay`, when it
-        has another size. The only call here that allocates. */
-    void allocateRing();
+    /** Makes the ring at least the smallest power of two not below `delay`
+        or `reserve`, whichever is larger; it never shrinks. The only call
+        here that allocates, and only when the ring is too small. */
+    void allocateRing (int reserve);
     /** Zeros for the next `delay` samples; the ring keeps its size. */
     void restart() noexcept;
     /** Delays n samples in place (allocateRing must have run since setDelay). */
@@ -87,8 +88,14 @@ public:
         the audio thread, by the next block. */
     void setLatency (int samples) noexcept;
 
-    /** Sizes the dry delay rings of one sample type for the current latency, so
-        that the next blocks need not (host thread, at prepare). */
+    /** The largest latency the plug-in can report until the next prepare,
+        in samples: allocateRings makes room for it, so that a latency that
+        grows while playing never allocates on the audio thread. */
+    void reserveLatency (int samples) noexcept;
+
+    /** Sizes the dry delay rings of one sample type for the current and the
+        reserved latency, so that the next blocks need not (host thread, at
+        prepare). */
     void allocateRings (bool forDoublePrecision);
 
     /** The bypass state wanted from this block on. */
@@ -124,6 +131,7 @@ private:
     int blockSize = 0;
     bool bypassed = false;
     int latency = 0; // samples
+    int reservedLatency = 0; // samples: the rings have room for this delay
     int samplesSinceRestart = 0; // processed since the last restart, saturating
     float fadeTime = fadeTimeSeconds;
     double gain = 1.0;

@@ -51,6 +51,7 @@ using FlatSet = boost::container::flat_set<T, std::less<T>, boost::container::ve
 } // namespace
 
 //==============================================================================
+//==============================================================================
 /** The gesture and pending-change sets with their locks. Also the poster of
     the asynchronous push: triggering it from the audio thread writes nothing
     and creates no message of its own (JUCE reuses one per updater), and
@@ -82,6 +83,8 @@ struct PluginProcessor::HostParamSync final : private juce::AsyncUpdater
 private:
     void handleAsyncUpdate() override
     {
+        const juce::ScopedLock lock (owner.stateLock);
+
         // During a preset load the values stay queued; the first tick after it writes them.
         if (! owner.loadingPreset.load() && ! owner.timerStopped.load())
             owner.writePendingHostChanges();
@@ -117,8 +120,8 @@ PluginProcessor::PluginProcessor (int numHostParams)
 PluginProcessor::~PluginProcessor()
 {
     // Destroyed on a host thread, the trees must not be taken apart while the
-    // message thread delivers a settings broadcast into them.
-    const OptionalMessageManagerLock lock;
+    // message thread delivers a settings broadcast or a tick into them.
+    const ScopedStateAccess access { *this };
 
     // The timer and a posted push read nearly every member: stop both before
     // anything goes.
@@ -135,8 +138,9 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::stopProcessorTimer()
 {
-    // The lock waits for a tick or posted call in progress on the message thread.
-    const OptionalMessageManagerLock lock;
+    // Waits for a tick or posted call in progress on the message thread:
+    // both run under the state lock and look at timerStopped first.
+    const ScopedStateAccess access { *this };
     timerStopped = true;
     stopTimer();
     hostParamSync->cancel();
@@ -198,11 +202,13 @@ int PluginProcessor::getNumPrograms()
 
 const juce::String PluginProcessor::getProgramName (int)
 {
+    const ScopedStateAccess access { *this };
     return params[StateIds::progname].toString().replaceCharacter ('\\', '|');
 }
 
 void PluginProcessor::changeProgramName (int, const juce::String& newName)
 {
+    const ScopedStateAccess access { *this };
     params.setProperty (StateIds::progname, newName.replaceCharacter ('|', '\\'), nullptr);
 }
 
@@ -234,9 +240,12 @@ void PluginProcessor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueT
     if (parent != guiEvents)
         return;
 
-    // Events that arrive while a state is being merged come from that state,
-    // not from an editor.
-    if (! restoringHostState.load())
+    const ScopedStateAccess access { *this };
+
+    // Events that arrive on a thread while it merges a state come from that
+    // state, not from an editor; an editor's event on the message thread
+    // meanwhile is handled (after the merge: the state lock).
+    if (! isRestoringOnThisThread())
         handleGuiEvent (child);
 
     guiEvents.removeChild (child, nullptr);
@@ -295,8 +304,15 @@ void PluginProcessor::timerCallback()
 {
     // Until start-up is done the derived object may still be under construction
     // on a host thread; once stopped it is being destroyed.
+    const juce::ScopedLock lock (stateLock);
+
     if (! initialised.load() || timerStopped.load())
         return;
+
+    // The audio path's latency reaches the host from here, on the message
+    // thread, where JUCE's clients tell the host without posting.
+    if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
 
     onTimer();
     timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
@@ -345,7 +361,7 @@ void PluginProcessor::notifyHostParameterChanged (int index, float normalisedVal
 
     // No gestures during start-up, preset-file loads and host state restores:
     // the host hears the new values alone.
-    if (initialised.load() && ! loadingPreset.load() && ! restoringHostState.load())
+    if (initialised.load() && ! loadingPreset.load() && ! isRestoringOnThisThread())
     {
         {
             const juce::ScopedLock lock (hostParamSync->gestureLock);
@@ -405,6 +421,38 @@ void PluginProcessor::pushHostParameterChangesToPluginData (bool asynchronous)
         hostParamSync->post();
     else
         writePendingHostChanges();
+}
+
+void PluginProcessor::addPendingHostChanges (juce::ValueTree& stateToSave)
+{
+    auto saved = stateToSave.getChildWithName (StateIds::params);
+    if (! saved.isValid())
+        return;
+
+    const juce::ScopedLock lock (hostParamSync->pendingLock);
+
+    // As the push would write them: the plain value as a double.
+    for (const auto* param : hostParamSync->pendingParams)
+        if (param->tree == params)
+            saved.setProperty (param->propertyId, static_cast<double> (param->getPlainValue()), nullptr);
+}
+
+void PluginProcessor::dropPendingHostChanges()
+{
+    const juce::ScopedLock lock (hostParamSync->pendingLock);
+    hostParamSync->pendingParams.clear();
+}
+
+void PluginProcessor::resyncHostParamsFromTree()
+{
+    for (auto* param : hostParams)
+    {
+        if (param->processor.load() == nullptr || ! param->tree.isValid())
+            continue;
+
+        param->value.store (param->readPlainFromTree(), std::memory_order_relaxed);
+        notifyHostParameterChanged (param->index, param->getValue());
+    }
 }
 
 void PluginProcessor::writePendingHostChanges()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/state/OptionalMessageManagerLock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -172,24 +174,47 @@ protected:
 
     //==============================================================================
     /** While one of these lives (setStateInformation holds one around its
-        merge), tree-to-host changes update the slots' plain values and notify
-        the host without opening change gestures: hosts drop gesture calls made
-        during a state restore, and the later end would reach them unmatched. */
+        merge), tree-to-host changes made on this thread update the slots'
+        plain values and notify the host without opening change gestures:
+        hosts drop gesture calls made during a state restore, and the later
+        end would reach them unmatched. Only the restoring thread is marked,
+        so an editor's gesture or event on the message thread meanwhile is
+        kept. */
     class ScopedHostStateRestore
     {
     public:
         explicit ScopedHostStateRestore (PluginProcessor& p) noexcept
-            : processor (p), wasRestoring (p.restoringHostState.exchange (true))
+            : processor (p), previous (p.restoringThread.exchange (juce::Thread::getCurrentThreadId()))
         {
         }
-        ~ScopedHostStateRestore() { processor.restoringHostState.store (wasRestoring); }
+        ~ScopedHostStateRestore() { processor.restoringThread.store (previous); }
         ScopedHostStateRestore (const ScopedHostStateRestore&) = delete;
         ScopedHostStateRestore& operator= (const ScopedHostStateRestore&) = delete;
 
     private:
         PluginProcessor& processor;
-        const bool wasRestoring;
+        const juce::Thread::ThreadID previous;
     };
+
+    /** True while the calling thread restores a host state. */
+    [[nodiscard]] bool isRestoringOnThisThread() const noexcept
+    {
+        return restoringThread.load() == juce::Thread::getCurrentThreadId();
+    }
+
+    /** The largest latency, in samples, that the product can report until the
+        next prepare. Call from prepare: the bypass path's dry delays then
+        have room for it from the first block, so a latency that grows while
+        playing (a longer crossfade, S-Range switched on) allocates nothing
+        on the audio thread. */
+    void reserveLatencySamples (int samples) noexcept;
+
+    /** The latency the audio path runs with from this block on, in samples:
+        the bypass path's dry delays follow it at once. Audio thread (and
+        prepare). The host is told on the message thread, at the next timer
+        tick: JUCE's setLatencySamples on the audio thread would post a
+        message, and a post into an empty message queue allocates. */
+    void setAudioLatencySamples (int samples) noexcept;
 
     /** Stops the timer and cancels a posted push, for good: after it returns
         no tick and no posted call runs, "guirate" no longer restarts the
@@ -235,8 +260,13 @@ protected:
     /** A program-change notification for the host is pending (message thread
         and the thread that wrote "progname"). */
     std::atomic<bool> programChanged { false };
-    /** See ScopedHostStateRestore. */
-    std::atomic<bool> restoringHostState { false };
+    /** The thread restoring a host state, null when none (see ScopedHostStateRestore). */
+    std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
+    /** The audio path's latency in samples (setAudioLatencySamples), -1
+        until the product sets one: then the reported latency is used. */
+    std::atomic<int> audioLatency { -1 };
+    [[nodiscard]] int getAudioLatencySamples() const noexcept;
+
     /** Set by stopProcessorTimer: the processor is going away. */
     std::atomic<bool> timerStopped { false };
 
@@ -246,6 +276,17 @@ protected:
 private:
     friend class HostParam;
     struct HostParamSync;
+    class ScopedStateAccess;
+
+    /** The live changes queued by the host, written into a state about to be
+        saved (not into the live tree), so that a save holds what the host has
+        set whether or not the timer has run since. Under the state lock. */
+    void addPendingHostChanges (juce::ValueTree& stateToSave);
+    /** A load replaces everything the host queued before it: the queue is
+        emptied, and every bound slot takes the loaded value and tells the
+        host, changed property or not. Under the state lock. */
+    void dropPendingHostChanges();
+    void resyncHostParamsFromTree();
 
     void createStateTree();
     void applyTuning();
@@ -266,5 +307,31 @@ private:
     /** Gesture and pending-change sets with their locks, and the message
         poster of the asynchronous push. */
     std::unique_ptr<HostParamSync> hostParamSync;
+
+    /** The message thread owns the state tree. Everything the processor
+        itself does with the tree there (timer ticks, editor events, posted
+        pushes) runs under this lock, and a host call from another thread
+        (state calls, program names, prepareToPlay's writes, destruction)
+        takes the message-manager lock (bounded) and then this one, so it runs
+        in step with the message thread. Recursive; never taken on the audio
+        thread. */
+    juce::CriticalSection stateLock;
+};
+
+//==============================================================================
+/** In step with the message thread: the message-manager lock (bounded, see
+    OptionalMessageManagerLock) and then the state lock. On the message
+    thread only the state lock is taken. */
+class PluginProcessor::ScopedStateAccess
+{
+public:
+    explicit ScopedStateAccess (PluginProcessor& p)
+        : lock (p.stateLock)
+    {
+    }
+
+private:
+    const OptionalMessageManagerLock messageManagerLock;
+    const juce::ScopedLock lock;
 };
 } // namespace zelk

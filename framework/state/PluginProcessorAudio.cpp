@@ -46,6 +46,22 @@ void PluginProcessor::createAudioPath()
 }
 
 //==============================================================================
+void PluginProcessor::reserveLatencySamples (int samples) noexcept
+{
+    bypassCrossfade->reserveLatency (samples);
+}
+
+void PluginProcessor::setAudioLatencySamples (int samples) noexcept
+{
+    audioLatency.store (std::max (0, samples));
+}
+
+int PluginProcessor::getAudioLatencySamples() const noexcept
+{
+    const auto samples = audioLatency.load();
+    return samples >= 0 ? samples : getLatencySamples();
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     constexpr int largestBlock = BlockSplitter::maxBlockSize;
@@ -62,10 +78,14 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const int preparedSize = maximumExpectedSamplesPerBlock;
     blockSplitter->prepare (sampleRate, preparedSize);
 
-    params.setProperty (StateIds::samplerate, sampleRate, nullptr);
-    params.setProperty (StateIds::wrappertype, static_cast<int> (wrapperType), nullptr);
-    params.setProperty (StateIds::numinch, getChannelCountOfBus (true, 0), nullptr);
-    params.setProperty (StateIds::numoutch, getChannelCountOfBus (false, 0), nullptr);
+    {
+        // A host thread: in step with the message thread, which owns the tree.
+        const ScopedStateAccess access { *this };
+        params.setProperty (StateIds::samplerate, sampleRate, nullptr);
+        params.setProperty (StateIds::wrappertype, static_cast<int> (wrapperType), nullptr);
+        params.setProperty (StateIds::numinch, getChannelCountOfBus (true, 0), nullptr);
+        params.setProperty (StateIds::numoutch, getChannelCountOfBus (false, 0), nullptr);
+    }
 
     // Prepared whether or not there is a bypass parameter: the dry copies are
     // made for every block either way.
@@ -75,7 +95,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     // The product reports its latency in prepare; the dry delays take it now,
     // so that the first block need not allocate their rings.
-    bypassCrossfade->setLatency (getLatencySamples());
+    bypassCrossfade->setLatency (getAudioLatencySamples());
     bypassCrossfade->allocateRings (isUsingDoublePrecision());
 }
 
@@ -121,7 +141,7 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<SampleType>& buffe
 
     if (! bypassCrossfade->isBusy())
     {
-        bypassCrossfade->setLatency (getLatencySamples());
+        bypassCrossfade->setLatency (getAudioLatencySamples());
         bypassCrossfade->setBypassed (isOn (getBypassParameter()));
 
         auto innerPass = [this, &buffer, &midi]

@@ -31,8 +31,16 @@ private:
 //==============================================================================
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    auto copy = state.createCopy();
-    removeTransientState (copy);
+    juce::ValueTree copy;
+    {
+        // Any thread: the live tree is read in step with the message thread,
+        // and only what is saved is copied (not the visual data, which the
+        // timer replaces on every tick).
+        const ScopedStateAccess access { *this };
+        copy = copyWithoutTransientState (state);
+        addPendingHostChanges (copy);
+    }
+
     prepareStateForSave (copy);
     setStateRootProperties (copy);
     writeStateChunk (copy, stateAsXml, destination);
@@ -43,9 +51,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // Hosts drop gesture calls made while they restore a state; none may open.
+    const auto parsed = readStateChunk (data, (std::size_t) sizeInBytes);
+
+    // Any thread: the merge runs in step with the message thread. Hosts drop
+    // gesture calls made while they restore a state; none may open.
+    const ScopedStateAccess access { *this };
     const ScopedHostStateRestore restoring { *this };
-    loadState (readStateChunk (data, (std::size_t) sizeInBytes));
+    loadState (parsed);
 }
 
 bool PluginProcessor::loadState (juce::ValueTree parsedState)
@@ -55,6 +67,8 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
         || ! checkStateMagic (parsedState)
         || ! canLoadState (parsedState))
         return false;
+
+    const ScopedStateAccess access { *this };
 
     const bool presetLoad = loadingPreset.load();
     auto* bypassParameter = getBypassParameter();
@@ -84,8 +98,13 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
     if (presetLoad)
         undoManager.beginNewTransaction(); // the load is an undo step of its own
 
+    // What the host queued before the load is replaced by the load, also
+    // where a loaded value equals what the tree held (the merge then tells no
+    // slot): every slot takes the loaded value and the host hears it.
+    dropPendingHostChanges();
     mergeStateTree (state, base, &undoManager);
     stateLoaded();
+    resyncHostParamsFromTree();
 
     if (presetLoad)
         params.setProperty (StateIds::presetundotimestamp, EditorTiming::currentUndoTransactionTime (undoManager), nullptr);
@@ -108,6 +127,8 @@ void PluginProcessor::prepareStateForSave (juce::ValueTree& stateToSave)
 //==============================================================================
 void PluginProcessor::loadPresetFile (const juce::File& file)
 {
+    const ScopedStateAccess access { *this };
+
     if (loadingPreset.exchange (true))
         return; // a load inside a load is ignored
 

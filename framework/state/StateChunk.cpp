@@ -678,6 +678,38 @@ bool checkStateMagic (const juce::ValueTree& tree)
     return tree.hasProperty (StateIds::magic) && tree[StateIds::magic].toString() == stateMagic;
 }
 
+namespace
+{
+[[nodiscard]] bool isTransientType (const juce::Identifier& type)
+{
+    for (const auto* transient : { &valranges, &stringtables, &StateIds::guievents, &StateIds::globalparams, &StateIds::vd })
+        if (type == *transient)
+            return true;
+
+    return false;
+}
+
+void copyPropertiesAndChildren (const juce::ValueTree& source, juce::ValueTree& destination)
+{
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        if (name != StateIds::vd && name != StateIds::presetundotimestamp)
+            destination.setProperty (name, source[name], nullptr);
+    }
+
+    for (const auto& child : source)
+    {
+        if (isTransientType (child.getType()))
+            continue;
+
+        juce::ValueTree copy (child.getType());
+        copyPropertiesAndChildren (child, copy);
+        destination.appendChild (copy, nullptr);
+    }
+}
+} // namespace
+
 void removeTransientState (juce::ValueTree& state)
 {
     for (const auto* type : { &valranges, &stringtables, &StateIds::guievents, &StateIds::globalparams, &StateIds::vd })
@@ -685,6 +717,19 @@ void removeTransientState (juce::ValueTree& state)
 
     removePropertyRecursively (state, StateIds::vd, nullptr);
     removePropertyRecursively (state, StateIds::presetundotimestamp, nullptr);
+}
+
+juce::ValueTree copyWithoutTransientState (const juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return {};
+
+    if (isTransientType (state.getType()))
+        return juce::ValueTree (state.getType());
+
+    juce::ValueTree copy (state.getType());
+    copyPropertiesAndChildren (state, copy);
+    return copy;
 }
 
 void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source, juce::UndoManager* undoManager)

@@ -66,6 +66,11 @@ void setStateRootProperties (juce::ValueTree& state);
     touch the global settings or the visual data. No undo. */
 void removeTransientState (juce::ValueTree& state);
 
+/** A copy of the state without what removeTransientState removes. Transient
+    children are never copied at all, so the copy costs only what is saved
+    (the visual data's blobs are left alone). No undo. */
+[[nodiscard]] juce::ValueTree copyWithoutTransientState (const juce::ValueTree& state);
+
 /** Lays the source over the destination: every source node is found in the
     destination by its path of (type, occurrence among same-type siblings) from
     the root, its properties are set there and missing nodes are appended, all

@@ -173,15 +173,28 @@ juce::AudioProcessorParameter* KestraAudioProcessor::getBypassParameter() const
     return hostParams.empty() ? nullptr : hostParams.front();
 }
 
+namespace
+{
+// Set once while the module loads, before any instance exists.
+std::atomic<KestraAudioProcessor::EditorFactory> editorFactory { nullptr };
+} // namespace
+
+void KestraAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory.store (factory);
+}
+
 juce::AudioProcessorEditor* KestraAudioProcessor::createEditor()
 {
-    // The editor is not part of this build yet.
-    return nullptr;
+    const auto factory = editorFactory.load();
+    auto* editor = factory != nullptr ? factory (*this) : nullptr;
+    updateHostDisplay();
+    return editor;
 }
 
 bool KestraAudioProcessor::hasEditor() const
 {
-    return false;
+    return editorFactory.load() != nullptr;
 }
 
 bool KestraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -65,6 +65,12 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** Builds the editor for a processor. The editor library installs it when
+        it is linked into the plug-in, so the processor never depends on the
+        editor; without one the plug-in has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (KestraAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Keep the reported latency current before the framework's block path
@@ -164,6 +170,7 @@ private:
     int blockSize = 512; // samples, as last prepared
     double sampleRate = fallbackSampleRate; // Hz, as last prepared
     bool ready = false; // prepare found the memory it needed
+    bool preparingInAudioPath = false; // prepare called by the audio path (after a fade into bypass)
     /** Seconds: time of the first sample of the next block; stamps the
         histories. Written by the audio thread, read by the timer. */
     std::atomic<double> audioClock { 0.0 };

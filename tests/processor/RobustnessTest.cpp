@@ -334,18 +334,19 @@ TEST (KestraRobustness, NoAllocationWhenTheTimesMove)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    // The framework's dry path sizes itself for each new latency the first
-    // time it meets it: visit them all once, then count a second visit
-    // (around the audio path only; the tree writes are the editor's).
-    const double windows[] = { 2.0, 20.0, 10.0 };
-    const double crossfades[] = { 0.1, 100.0, 5.0 };
+    // Every latency the parameters can ask for, from the first block after
+    // prepare on: the framework's dry path has room for the longest one
+    // (around the audio path only; the tree writes are the editor's). Bypass
+    // on and off, so the dry path runs its rings both ways.
+    const double windows[] = { 2.0, 5.0, 20.0, 10.0 };
+    const double crossfades[] = { 0.1, 5.0, 20.0, 50.0, 100.0, 5.0 };
     long allocations = 0;
-    auto sweep = [&] (bool count)
-    {
+    for (const double bypassed : { 0.0, 1.0 })
         for (auto w : windows)
             for (auto x : crossfades)
                 for (const double s : { 0.0, 1.0 })
                 {
+                    setPlain (*processor, P::bypassParam, bypassed);
                     setPlain (*processor, P::windowParam, w);
                     setPlain (*processor, P::crossfadeParam, x);
                     setPlain (*processor, P::sRangeParam, s);
@@ -355,12 +356,8 @@ TEST (KestraRobustness, NoAllocationWhenTheTimesMove)
 
                     ScopedAllocationCount scope;
                     processor->processBlock (buffer, midi);
-                    if (count)
-                        allocations += scope.count();
+                    allocations += scope.count();
                 }
-    };
-    sweep (false);
-    sweep (true);
     EXPECT_EQ (allocations, 0);
 }
 } // namespace
