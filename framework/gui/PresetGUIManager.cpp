@@ -1,0 +1,357 @@
+#include "framework/gui/PresetGUIManager.h"
+
+#include "framework/gui/PluginEditor.h"
+#include "framework/gui/PresetFiles.h"
+#include "framework/gui/PresetSection.h"
+#include "framework/state/DataFolder.h"
+#include "framework/state/EditorTiming.h"
+#include "framework/state/PluginProcessor.h"
+#include "framework/state/StateIds.h"
+#include "platform/DesktopOpener.h"
+
+namespace zelk
+{
+namespace
+{
+const char* const saveDialogTitle = "Add preset to menu.";
+const char* const exportChooserTitle = "Export current preset to disk.";
+const char* const replaceInitTitle = "Replace Init preset?";
+const char* const replaceInitMessage = "The Init preset gets automatically loaded when new instances of Kestra are "
+                                       "created. Do you want to overwrite the initial settings?";
+const char* const replaceTitle = "Replace existing preset?";
+const char* const replaceMessageTail = " already exists in the presets folder. Do you want to overwrite the file?";
+
+void askWithMessageBox (const juce::String& title, const juce::String& message, juce::Component* associated,
+    std::function<void (int)> answer)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton (" OK ")
+                       .withButton ("Cancel")
+                       .withAssociatedComponent (associated);
+    juce::AlertWindow::showAsync (options, std::move (answer));
+}
+
+// The name without a trailing ".<extension>" typed along with it.
+juce::String withoutExtension (const juce::String& name, const juce::String& extension)
+{
+    const auto suffix = "." + extension;
+    return extension.isNotEmpty() && name.endsWithIgnoreCase (suffix) ? name.dropLastCharacters (suffix.length()) : name;
+}
+} // namespace
+
+PresetGUIManager::PresetGUIManager (const juce::ValueTree& stateToUse,
+    const juce::String& header,
+    const juce::String& extension,
+    juce::File folder,
+    juce::Identifier loadEventId,
+    juce::Identifier exportEventId)
+    : state (stateToUse)
+    , headerText (header)
+    , presetsFolder (std::move (folder))
+    , extensions { extension }
+    , askForText (&showTextInputDialog)
+    , askOkCancel (&askWithMessageBox)
+{
+    loadCallback = [this, loadEventId] (juce::String path) { sendGuiEvent (loadEventId, path); };
+    exportCallback = [this, exportEventId] (juce::String path) { sendGuiEvent (exportEventId, path); };
+}
+
+PresetGUIManager::~PresetGUIManager() = default;
+
+void PresetGUIManager::sendGuiEvent (const juce::Identifier& eventId, const juce::String& path)
+{
+    auto events = state.getChildWithName (StateIds::guievents);
+    if (! events.isValid())
+        return;
+
+    juce::ValueTree event (eventId);
+    event.setProperty (StateIds::filepath, path, nullptr);
+    events.appendChild (event, nullptr);
+}
+
+juce::String PresetGUIManager::getPresetFilePattern() const
+{
+    return extensions.empty() || extensions.front().isEmpty() ? juce::String ("*.*") : "*." + extensions.front();
+}
+
+juce::String PresetGUIManager::getImportFilePattern() const
+{
+    juce::StringArray patterns;
+    for (const auto& extension : extensions)
+        patterns.add ("*." + extension);
+    return patterns.joinIntoString (";");
+}
+
+juce::String PresetGUIManager::extensionForSaving() const
+{
+    return extensions.empty() || extensions.front().isEmpty() ? juce::String ("*") : extensions.front();
+}
+
+juce::File PresetGUIManager::fileForName (const juce::String& name) const
+{
+    const auto extension = extensionForSaving();
+    const auto file = presetFileForName (withoutExtension (name.trim(), extension), presetsFolder);
+    if (file == juce::File())
+        return {};
+
+    // The framework names preset files with the product's extension; a manager
+    // for another extension swaps only that last one.
+    return extension == presetFileExtension ? file : file.withFileExtension (extension);
+}
+
+juce::File PresetGUIManager::proposedExportFile() const
+{
+    const auto name = presetBaseName (state.getChildWithName (StateIds::params)[StateIds::progname].toString());
+
+    // The folder comes from the settings file that every instance shares: only
+    // an existing absolute folder is taken.
+    const auto stored = state.getChildWithName (StateIds::globalparams)[StateIds::lastexportfolder].toString();
+    auto folder = juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory()
+                      ? juce::File (stored)
+                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    return name.isEmpty() ? folder : folder.getChildFile (name);
+}
+
+//==============================================================================
+void PresetGUIManager::showPresetMenu (juce::Component* target, const juce::String& name, const juce::String& tickedFile)
+{
+    currentName = name;
+    if (target == nullptr)
+        return;
+
+    editor = dynamic_cast<PluginEditor*> (target);
+    if (editor == nullptr)
+        editor = target->findParentComponentOfClass<PluginEditor>();
+
+    auto menu = buildPresetMenu (tickedFile);
+
+    auto* section = dynamic_cast<PresetSection*> (target);
+    if (section == nullptr)
+        section = target->findParentComponentOfClass<PresetSection>();
+    auto* areaComponent = section != nullptr ? static_cast<juce::Component*> (section) : target;
+    const auto screenArea = areaComponent->getScreenBounds();
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (target)
+                             .withTargetScreenArea (screenArea)
+                             .withMinimumWidth (target->getLocalArea (nullptr, screenArea).getWidth())
+                             .withMaximumNumColumns (1);
+
+    juce::Component::SafePointer<PresetGUIManager> self (this);
+    menu.showMenuAsync (options, [self] (int result) {
+        if (self != nullptr && result != 0)
+            self->presetMenuAction (result);
+    });
+}
+
+juce::PopupMenu PresetGUIManager::buildPresetMenu (const juce::String& tickedFile)
+{
+    juce::PopupMenu menu;
+    if (headerText.isNotEmpty())
+        menu.addSectionHeader (headerText);
+
+    addPresetFilesToMenu (menu, menuItemPaths, presetsFolder, getPresetFilePattern(), tickedFile, 0, {}, true);
+    menu.addSeparator();
+    menu.addItem (saveItemId, "save current preset..");
+    menu.addItem (importItemId, "import preset..");
+    menu.addItem (exportItemId, "export current preset..");
+    menu.addItem (openFolderItemId, "manage presets in file manager..");
+    return menu;
+}
+
+void PresetGUIManager::presetMenuAction (const int& result)
+{
+    if (result >= firstPresetMenuItemId)
+    {
+        // An id from an older menu finds nothing and sends nothing.
+        const auto found = menuItemPaths.find (result);
+        if (found != menuItemPaths.end() && loadCallback)
+            loadCallback (found->second);
+        return;
+    }
+
+    switch (result)
+    {
+        case saveItemId:
+            if (editor != nullptr)
+                saveCurrentProgramFlow (&editor->getPluginProcessor().undoManager, currentName);
+            break;
+
+        case importItemId:
+        {
+            const auto pattern = getImportFilePattern();
+            chooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", juce::File(), pattern);
+            juce::Component::SafePointer<PresetGUIManager> self (this);
+            chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                [self] (const juce::FileChooser& finished) {
+                    if (self != nullptr)
+                        self->importChooserFinished (finished);
+                });
+            break;
+        }
+
+        case exportItemId:
+        {
+            chooser = makeExportPresetChooser (proposedExportFile(), getPresetFilePattern());
+            juce::Component::SafePointer<PresetGUIManager> self (this);
+            chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                      | juce::FileBrowserComponent::warnAboutOverwriting,
+                [self] (const juce::FileChooser& finished) {
+                    if (self != nullptr)
+                        self->exportChooserFinished (finished);
+                });
+            break;
+        }
+
+        case openFolderItemId:
+            platform::openWithDesktop (presetsFolder.getFullPathName());
+            break;
+
+        case editorItemId:
+            if (editor != nullptr)
+                editor->handlePresetMenuItem (result);
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+juce::String PresetGUIManager::makePresetNameTooltip (const char* separator)
+{
+    return juce::String ("Edit the preset name here. Create preset subfolders by adding path separators (\"Category")
+           + separator;
+}
+
+juce::String PresetGUIManager::makeSavePrompt()
+{
+    return makePresetNameTooltip ("\\") + "Presetname\").";
+}
+
+void PresetGUIManager::saveCurrentProgramFlow (juce::UndoManager* undoManager, const juce::String& name)
+{
+    if (editor == nullptr || ! askForText)
+        return;
+
+    juce::Component::SafePointer<PresetGUIManager> self (this);
+    askForText (saveDialogTitle, makeSavePrompt(), name, editor, [self, undoManager] (bool cancelled, const juce::String& text) {
+        if (self != nullptr)
+            self->confirmAndSavePreset (cancelled, text, undoManager);
+    });
+}
+
+void PresetGUIManager::confirmAndSavePreset (bool cancelled, const juce::String& typedText, juce::UndoManager* undoManager)
+{
+    // An empty name is no name: as good as cancelling.
+    const auto name = withoutExtension (typedText.trim(), extensionForSaving());
+    if (cancelled || name.isEmpty())
+        return;
+
+    // A name that leads outside the presets folder is refused before anything
+    // changes. A name that differs from an existing file only in case means
+    // that file, as it would where names ignore case.
+    const auto file = matchExistingCase (fileForName (name), presetsFolder);
+    if (file == juce::File())
+        return;
+
+    auto params = state.getChildWithName (StateIds::params);
+    params.setProperty (StateIds::progname, name, undoManager);
+    const auto stamp = undoManager != nullptr ? EditorTiming::currentUndoTransactionTime (*undoManager) : juce::int64 { 0 };
+    params.setProperty (StateIds::presetundotimestamp, stamp, undoManager);
+
+    if (! file.exists())
+    {
+        saveToFile (file);
+        return;
+    }
+
+    const bool isInit = file.getFileNameWithoutExtension().equalsIgnoreCase (initPresetName);
+    const juce::String title = isInit ? replaceInitTitle : replaceTitle;
+    const juce::String message = isInit ? juce::String (replaceInitMessage) : "\"" + name + "\"" + replaceMessageTail;
+
+    juce::Component::SafePointer<PresetGUIManager> self (this);
+    askOkCancel (title, message, editor, [self, file] (int answer) {
+        if (self != nullptr && answer == 1)
+            self->saveToFile (file);
+    });
+}
+
+void PresetGUIManager::saveToFile (const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return;
+
+    if (exportCallback)
+        exportCallback (file.getFullPathName());
+}
+
+//==============================================================================
+bool PresetGUIManager::loadPresetFile (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+
+    const auto extension = file.getFileExtension().trimCharactersAtStart (".");
+    for (const auto& accepted : extensions)
+    {
+        if (extension.equalsIgnoreCase (accepted))
+        {
+            if (loadCallback)
+                loadCallback (path);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PresetGUIManager::importChooserFinished (const juce::FileChooser& finishedChooser)
+{
+    importFilesChosen (finishedChooser.getResults());
+}
+
+void PresetGUIManager::exportChooserFinished (const juce::FileChooser& finishedChooser)
+{
+    exportFilesChosen (finishedChooser.getResults());
+}
+
+void PresetGUIManager::importFilesChosen (const juce::Array<juce::File>& files)
+{
+    // The file is loaded where it lies; nothing is copied.
+    if (files.size() == 1)
+        loadPresetFile (files.getReference (0).getFullPathName());
+}
+
+void PresetGUIManager::exportFilesChosen (const juce::Array<juce::File>& files)
+{
+    if (files.size() != 1)
+        return;
+
+    // JUCE's own browser (where the desktop has no chooser) takes the name as
+    // typed: give it the preset extension.
+    auto file = files.getReference (0);
+    const auto extension = extensionForSaving();
+    if (extension != "*" && ! file.hasFileExtension (extension))
+        file = juce::File (file.getFullPathName() + "." + extension);
+
+    if (exportCallback)
+        exportCallback (file.getFullPathName());
+
+    auto globalParams = state.getChildWithName (StateIds::globalparams);
+    if (globalParams.isValid())
+        globalParams.setProperty (StateIds::lastexportfolder, file.getParentDirectory().getFullPathName(), nullptr);
+}
+
+std::unique_ptr<juce::FileChooser> PresetGUIManager::makeExportPresetChooser (juce::File initialFile, juce::String patterns)
+{
+    return std::make_unique<juce::FileChooser> (exportChooserTitle, initialFile, patterns.isEmpty() ? juce::String ("*") : patterns, true);
+}
+} // namespace zelk

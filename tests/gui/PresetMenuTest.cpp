@@ -1,0 +1,455 @@
+// The preset menu and the flows around it as a user meets them: the order of
+// presets and folders, the save dialog with its questions, import and export,
+// and the events the processor receives (it does the file work).
+
+#include "processorbase/BaseTestProcessor.h"
+
+#include "framework/gui/PluginEditor.h"
+#include "framework/gui/PresetFiles.h"
+#include "framework/gui/PresetGUIManager.h"
+#include "framework/state/DataFolder.h"
+#include "framework/state/StateIds.h"
+#include "platform/DesktopOpener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+namespace ids = zelk::StateIds;
+
+// A folder of preset files made for one test and removed afterwards.
+struct PresetTree
+{
+    PresetTree() { root.createDirectory(); }
+    ~PresetTree() { root.deleteRecursively(); }
+
+    juce::File add (const juce::String& relativePath, const juce::String& content = "x")
+    {
+        auto file = root.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (content);
+        return file;
+    }
+
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("kestra-presets-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
+                          .getChildFile ("Presets");
+};
+
+struct MenuEntry
+{
+    juce::String text;
+    int id = 0; // 0 for a submenu
+    bool ticked = false;
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! item.isSeparator)
+            entries.push_back ({ item.text, item.subMenu != nullptr ? 0 : item.itemID, item.isTicked });
+    }
+    return entries;
+}
+
+const juce::PopupMenu* submenuOf (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+TEST (PresetFiles, OrderPutsInitFirstThenNamesIgnoringCase)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        { "/p/Init.ksrapreset", "/p/Alpha.ksrapreset", -1 },
+        { "/p/Alpha.ksrapreset", "/p/Init.ksrapreset", 1 },
+        { "/p/Alpha.ksrapreset", "/p/bass.ksrapreset", -1 },
+        { "/p/bass.ksrapreset", "/p/init 2.ksrapreset", -1 },
+        { "/p/Init.ksrapreset", "/p/init.ksrapreset", -1 }, // only "Init" exactly goes first
+        { "/p/a.ksrapreset", "/p/A.ksrapreset", 1 }, // same name ignoring case: by full path
+        { "/p/Soft.aaa", "/p/Soft.bbb", -1 }, // then by extension
+        { "/p/Drums.old", "/p/Drums", 1 },
+        { "/p/x/Soft.ksrapreset", "/p/y/Soft.ksrapreset", -1 }, // same name in two folders
+        { "/p/Soft.ksrapreset", "/p/Soft.ksrapreset", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = zelk::comparePresetFiles (juce::File (c.a), juce::File (c.b));
+        EXPECT_EQ ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+        const auto reverse = zelk::comparePresetFiles (juce::File (c.b), juce::File (c.a));
+        EXPECT_EQ ((reverse > 0) - (reverse < 0), -c.sign) << "antisymmetric: " << c.a << " vs " << c.b;
+    }
+}
+
+TEST (PresetFiles, MenuListsFoldersFirstWithConsecutiveIds)
+{
+    PresetTree tree;
+    for (const auto* name : { "Vocals/Soft", "Init", "bass", "Alpha", "init 2" })
+        tree.add (juce::String (name) + ".ksrapreset");
+
+    juce::PopupMenu menu;
+    std::map<int, juce::String> idToPath;
+    const auto ticked = tree.root.getChildFile ("bass.ksrapreset").getFullPathName();
+    zelk::addPresetFilesToMenu (menu, idToPath, tree.root, "*.ksrapreset", ticked, 0, {}, true);
+
+    const std::vector<std::pair<int, const char*>> expectedIds {
+        { 1024, "Vocals/Soft" }, { 1025, "Init" }, { 1026, "Alpha" }, { 1027, "bass" }, { 1028, "init 2" }
+    };
+    ASSERT_EQ (idToPath.size(), expectedIds.size());
+    for (const auto& [id, name] : expectedIds)
+        EXPECT_EQ (idToPath[id], tree.root.getChildFile (juce::String (name) + ".ksrapreset").getFullPathName()) << id;
+
+    const auto entries = entriesOf (menu);
+    ASSERT_EQ (entries.size(), 5u);
+    EXPECT_EQ (entries[0].text, "Vocals");
+    EXPECT_EQ (entries[0].id, 0);
+    EXPECT_EQ (entries[1].text, "Init");
+    EXPECT_EQ (entries[2].text, "Alpha");
+    EXPECT_EQ (entries[3].text, "bass");
+    EXPECT_TRUE (entries[3].ticked);
+    EXPECT_FALSE (entries[2].ticked);
+    EXPECT_EQ (entries[4].text, "init 2");
+    EXPECT_EQ (entriesOf (*submenuOf (menu, "Vocals")).front().id, 1024);
+}
+
+TEST (PresetFiles, MenuLeavesOutWhatIsNoPreset)
+{
+    PresetTree tree;
+    tree.add ("Init.ksrapreset");
+    tree.add ("readme.txt"); // another extension
+    tree.add (".Init.ksrapreset.tmp"); // the safe writer's temporary file
+    tree.add (".hidden.ksrapreset");
+    tree.root.getChildFile ("Empty/Deeper").createDirectory(); // no file at any depth
+    tree.add ("Drums.old/Kick.ksrapreset"); // the folder shows as "Drums"
+    tree.add ("Init/Lead.ksrapreset"); // a folder named Init comes first among folders
+    tree.add ("A/B/C/D/E/F/Six.ksrapreset"); // depth 6: listed
+    tree.add ("A/B/C/D/E/F/G/Seven.ksrapreset"); // depth 7: not
+
+    juce::PopupMenu menu;
+    std::map<int, juce::String> idToPath;
+    zelk::addPresetFilesToMenu (menu, idToPath, tree.root, "*.ksrapreset", {}, 0, {}, true);
+
+    const auto entries = entriesOf (menu);
+    ASSERT_EQ (entries.size(), 4u);
+    EXPECT_EQ (entries[0].text, "Init");
+    EXPECT_EQ (entries[0].id, 0) << "the folder named Init";
+    EXPECT_EQ (entries[1].text, "A");
+    EXPECT_EQ (entries[2].text, "Drums");
+    EXPECT_EQ (entries[3].text, "Init");
+    EXPECT_EQ (entries[3].id, 1024 + 3);
+
+    juce::StringArray names;
+    for (const auto& [id, path] : idToPath)
+        names.add (juce::File (path).getFileNameWithoutExtension());
+    EXPECT_EQ (names, juce::StringArray ({ "Lead", "Six", "Kick", "Init" }));
+
+    // Stepping lists the same files in the same order.
+    juce::StringArray paths;
+    zelk::collectPresetFiles (tree.root, "*.ksrapreset", 0, paths);
+    ASSERT_EQ (paths.size(), 4);
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_EQ (paths[i], idToPath[1024 + i]);
+}
+
+//==============================================================================
+// An editor on a small framework processor, with the manager answering
+// through injected dialogs, and every event the processor receives recorded.
+struct ManagerFixture
+{
+    ManagerFixture()
+    {
+        editor = std::make_unique<zelk::PluginEditor> (processor);
+        manager = std::make_unique<zelk::PresetGUIManager> (processor.state, juce::String(), "ksrapreset", tree.root,
+            ids::loadprogram, ids::exportprogram);
+        manager->editor = editor.get();
+
+        auto load = manager->loadCallback;
+        auto save = manager->exportCallback;
+        manager->loadCallback = [this, load] (juce::String path) { loads.add (path); load (path); };
+        manager->exportCallback = [this, save] (juce::String path) { exports.add (path); save (path); };
+
+        manager->askForText = [this] (const juce::String& title, const juce::String& prompt, const juce::String& initial,
+                                  juce::Component* owner, zelk::TextInputCallback answer) {
+            dialogTitle = title;
+            dialogPrompt = prompt;
+            dialogInitial = initial;
+            dialogOwner = owner;
+            pendingText = std::move (answer);
+        };
+        manager->askOkCancel = [this] (const juce::String& title, const juce::String& message, juce::Component*,
+                                   std::function<void (int)> answer) {
+            questionTitle = title;
+            questionMessage = message;
+            pendingQuestion = std::move (answer);
+        };
+    }
+
+    ~ManagerFixture()
+    {
+        manager = nullptr;
+        editor = nullptr;
+    }
+
+    // Opens the save dialog with the current name and types `text`.
+    void save (const juce::String& text, bool cancelled = false)
+    {
+        questionTitle = {};
+        pendingQuestion = nullptr;
+        manager->presetMenuAction (zelk::PresetGUIManager::saveItemId);
+        ASSERT_TRUE (pendingText != nullptr);
+        auto answer = std::move (pendingText);
+        answer (cancelled, text);
+    }
+
+    juce::String progname() const { return processor.params[ids::progname].toString(); }
+
+    PresetTree tree;
+    basetest::BaseTestProcessor processor;
+    std::unique_ptr<zelk::PluginEditor> editor;
+    std::unique_ptr<zelk::PresetGUIManager> manager;
+
+    juce::StringArray loads, exports;
+    juce::String dialogTitle, dialogPrompt, dialogInitial, questionTitle, questionMessage;
+    juce::Component* dialogOwner = nullptr;
+    zelk::TextInputCallback pendingText;
+    std::function<void (int)> pendingQuestion;
+};
+
+TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
+{
+    ManagerFixture f;
+    f.processor.params.setProperty (ids::progname, "Init", nullptr);
+    f.manager->currentName = "Init";
+
+    f.manager->presetMenuAction (zelk::PresetGUIManager::saveItemId);
+    EXPECT_EQ (f.dialogTitle, "Add preset to menu.");
+    EXPECT_EQ (f.dialogPrompt, "Edit the preset name here. Create preset subfolders by adding path separators (\"Category\\Presetname\").");
+    EXPECT_EQ (f.dialogInitial, "Init");
+    EXPECT_EQ (f.dialogOwner, f.editor.get());
+    f.pendingText = nullptr;
+
+    struct Case
+    {
+        const char* typed;
+        const char* file; // below the presets folder; empty: nothing saved
+        const char* progname; // afterwards
+    };
+    const Case cases[] = {
+        { "My Preset", "My Preset.ksrapreset", "My Preset" },
+        { "Vocals\\Soft", "Vocals/Soft.ksrapreset", "Vocals\\Soft" }, // a new subfolder
+        { "Take 1.5", "Take 1.5.ksrapreset", "Take 1.5" }, // the dot keeps its tail
+        { "Lead.ksrapreset", "Lead.ksrapreset", "Lead" }, // the extension typed along
+        { "  Pad  ", "Pad.ksrapreset", "Pad" },
+        { "", "", "Pad" }, // empty: as good as cancelling
+        { "   ", "", "Pad" },
+        { "..\\Outside", "", "Pad" }, // leads out of the presets folder
+        { "Vocals\\..\\..\\Outside", "", "Pad" },
+        { "/tmp/Absolute", "", "Pad" },
+    };
+    for (const auto& c : cases)
+    {
+        f.exports.clear();
+        f.save (c.typed);
+        EXPECT_TRUE (f.questionTitle.isEmpty()) << c.typed << ": a new file needs no question";
+        if (*c.file == 0)
+        {
+            EXPECT_TRUE (f.exports.isEmpty()) << c.typed;
+        }
+        else
+        {
+            const auto expected = f.tree.root.getChildFile (c.file);
+            ASSERT_EQ (f.exports, juce::StringArray (expected.getFullPathName())) << c.typed;
+            EXPECT_TRUE (expected.existsAsFile()) << "the processor wrote " << c.file;
+        }
+        EXPECT_EQ (f.progname(), c.progname) << c.typed;
+    }
+    EXPECT_FALSE (f.tree.root.getParentDirectory().getChildFile ("Outside.ksrapreset").exists());
+
+    // Cancelling changes nothing.
+    f.exports.clear();
+    f.save ("Other", true);
+    EXPECT_TRUE (f.exports.isEmpty());
+    EXPECT_EQ (f.progname(), "Pad");
+}
+
+TEST (PresetSaveFlow, AnExistingNameAsksBeforeItIsReplaced)
+{
+    ManagerFixture f;
+    f.tree.add ("Init.ksrapreset");
+    f.tree.add ("bass.ksrapreset");
+    f.tree.add ("Sub/init.ksrapreset");
+
+    const juce::String initMessage = "The Init preset gets automatically loaded when new instances of Kestra are created. "
+                                     "Do you want to overwrite the initial settings?";
+    struct Case
+    {
+        const char* typed;
+        const char* title;
+        juce::String message;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "INIT", "Replace Init preset?", initMessage, "Init.ksrapreset" },
+        { "Sub\\init", "Replace Init preset?", initMessage, "Sub/init.ksrapreset" },
+        { "bass", "Replace existing preset?", "\"bass\" already exists in the presets folder. Do you want to overwrite the file?", "bass.ksrapreset" },
+    };
+    for (const auto& c : cases)
+    {
+        for (const int answer : { 0, 1 })
+        {
+            f.exports.clear();
+            f.save (c.typed);
+            EXPECT_EQ (f.questionTitle, c.title) << c.typed;
+            EXPECT_EQ (f.questionMessage, c.message) << c.typed;
+            EXPECT_EQ (f.progname(), c.typed) << "the name is set before the question";
+            EXPECT_TRUE (f.exports.isEmpty()) << "nothing written before the answer";
+
+            ASSERT_TRUE (f.pendingQuestion != nullptr);
+            f.pendingQuestion (answer);
+            if (answer == 1)
+            {
+                EXPECT_EQ (f.exports, juce::StringArray (f.tree.root.getChildFile (c.file).getFullPathName())) << c.typed;
+            }
+            else
+            {
+                EXPECT_TRUE (f.exports.isEmpty()) << c.typed << ": cancelled";
+            }
+        }
+    }
+}
+
+TEST (PresetSaveFlow, AnswersAfterTheManagerHasGoneDoNothing)
+{
+    ManagerFixture f;
+    f.tree.add ("bass.ksrapreset");
+
+    f.manager->presetMenuAction (zelk::PresetGUIManager::saveItemId);
+    auto lateText = std::move (f.pendingText);
+    f.save ("bass");
+    auto lateQuestion = std::move (f.pendingQuestion);
+
+    f.manager = nullptr;
+    f.exports.clear();
+    lateText (false, "Another");
+    lateQuestion (1);
+    EXPECT_TRUE (f.exports.isEmpty());
+    EXPECT_EQ (f.progname(), "bass");
+
+    // Without an editor the save item does nothing.
+    zelk::PresetGUIManager lonely (f.processor.state, {}, "ksrapreset", f.tree.root, ids::loadprogram, ids::exportprogram);
+    bool asked = false;
+    lonely.askForText = [&] (auto&&...) { asked = true; };
+    lonely.presetMenuAction (zelk::PresetGUIManager::saveItemId);
+    EXPECT_FALSE (asked);
+}
+
+TEST (PresetMenuActions, LoadImportExportAndTheFolder)
+{
+    ManagerFixture f;
+    const auto soft = f.tree.add ("Vocals/Soft.ksrapreset");
+    f.processor.params.setProperty (ids::progname, "Vocals\\Soft", nullptr);
+    f.exports.clear();
+
+    // Export writes the state where the user chose, with the extension.
+    const auto exportFolder = f.tree.root.getParentDirectory().getChildFile ("Exports");
+    exportFolder.createDirectory();
+    f.manager->exportFilesChosen ({ exportFolder.getChildFile ("Take 1.5") });
+    const auto exported = exportFolder.getChildFile ("Take 1.5.ksrapreset");
+    EXPECT_EQ (f.exports, juce::StringArray (exported.getFullPathName()));
+    EXPECT_TRUE (exported.existsAsFile());
+    EXPECT_EQ (f.processor.globalParams[ids::lastexportfolder].toString(), exportFolder.getFullPathName());
+    EXPECT_EQ (f.manager->proposedExportFile(), exportFolder.getChildFile ("Soft")) << "the last folder, the name's last part";
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    for (const auto* stored : { "relative/folder", "/no/such/folder", "" })
+    {
+        f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
+        EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("Soft")) << stored;
+    }
+    f.exports.clear();
+    f.manager->exportFilesChosen ({});
+    EXPECT_TRUE (f.exports.isEmpty());
+
+    // Import loads a preset where it lies; other files are refused.
+    f.manager->importFilesChosen ({ exported });
+    EXPECT_EQ (f.loads, juce::StringArray (exported.getFullPathName()));
+    f.loads.clear();
+    const auto text = f.tree.add ("notes.txt");
+    f.manager->importFilesChosen ({ text });
+    f.manager->importFilesChosen ({ exported, soft });
+    f.manager->importFilesChosen ({ f.tree.root.getChildFile ("missing.ksrapreset") });
+    EXPECT_TRUE (f.loads.isEmpty());
+
+    // A menu item loads its file; the processor follows with "progname".
+    f.manager->menuItemPaths.clear();
+    juce::PopupMenu menu;
+    zelk::addPresetFilesToMenu (menu, f.manager->menuItemPaths, f.tree.root, "*.ksrapreset", {}, 0, {}, true);
+    f.processor.params.setProperty (ids::progname, "Something", nullptr);
+    f.manager->presetMenuAction (1024);
+    EXPECT_EQ (f.loads, juce::StringArray (soft.getFullPathName()));
+    f.manager->presetMenuAction (4000); // from an older menu
+    f.manager->presetMenuAction (7);
+    EXPECT_EQ (f.loads.size(), 1);
+
+    // The folder opens with the desktop's opener, as one argument.
+    juce::StringArray opened;
+    zelk::platform::setDesktopOpenerForTesting ([&] (const juce::String& target) { opened.add (target); return true; });
+    f.manager->presetMenuAction (zelk::PresetGUIManager::openFolderItemId);
+    zelk::platform::setDesktopOpenerForTesting ({});
+    EXPECT_EQ (opened, juce::StringArray (f.tree.root.getFullPathName()));
+}
+
+TEST (PresetMenuActions, TheMenuShowsTheFixedItemsAfterThePresets)
+{
+    ManagerFixture f;
+    f.tree.add ("Init.ksrapreset");
+    f.tree.add ("Vocals/Soft.ksrapreset");
+    f.manager->headerText = "Presets";
+
+    const auto menu = f.manager->buildPresetMenu (f.tree.root.getChildFile ("Init.ksrapreset").getFullPathName());
+    std::vector<std::pair<juce::String, int>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.emplace_back (it.getItem().isSeparator ? juce::String ("--") : it.getItem().text, it.getItem().itemID);
+
+    const std::vector<std::pair<juce::String, int>> expected {
+        { "Presets", 0 }, { "Vocals", 0 }, { "Init", 1025 }, { "--", 0 },
+        { "save current preset..", 1 }, { "import preset..", 2 }, { "export current preset..", 3 },
+        { "manage presets in file manager..", 9 },
+    };
+    ASSERT_EQ (items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].first, expected[i].first) << i;
+        if (expected[i].second != 0)
+        {
+            EXPECT_EQ (items[i].second, expected[i].second) << i;
+        }
+    }
+
+    // Opening it at a control records the editor and the name.
+    auto target = std::make_unique<juce::Component>();
+    f.editor->setSize (550, 260);
+    f.editor->addAndMakeVisible (*target);
+    target->setBounds (10, 10, 100, 20);
+    f.manager->editor = nullptr;
+    f.manager->showPresetMenu (target.get(), "Init", {});
+    EXPECT_EQ (f.manager->currentName, "Init");
+    EXPECT_EQ (f.manager->editor, f.editor.get());
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+} // namespace
