@@ -29,8 +29,8 @@ const juce::Point<int> panelShadowOffset { 0, 1 };
 /** The holder notice, with the year in which the pane was built. */
 juce::String makeNoticeText()
 {
-    return juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (juce::Time::getCurrentTime().getYear()) + " "
-           + makerName + ". All rights reserved.";
+    return juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 ")) + juce::String (juce::Time::getCurrentTime().getYear()) + " "
+           + makerName;
 }
 } // namespace
 
