@@ -4,6 +4,8 @@
 
 #include "platform/TextEntryDialog.h"
 
+#include <algorithm>
+
 namespace zelk::platform
 {
 namespace
@@ -11,6 +13,7 @@ namespace
 constexpr int okResult = 1;
 constexpr int cancelResult = 0;
 const char* const fieldName = "text";
+constexpr int minimumButtonWidth = 72; // px, about the 50 dialog units of a system dialog's buttons
 
 int unitsOf (juce::juce_wchar c) noexcept
 {
@@ -44,8 +47,21 @@ public:
         window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
         window->setEscapeKeyCancels (true);
 
+        // Buttons as wide as a system dialog's, not just their text.
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setSize (std::max (button->getWidth(), minimumButtonWidth), button->getHeight());
+        window->sendLookAndFeelChange(); // lays the window out again with the new widths
+
         if (auto* field = window->getTextEditor (fieldName))
+        {
             field->setInputFilter (new Utf16LimitFilter(), true);
+
+            // Setting the initial text queued an asynchronous update of the
+            // field's text value, which would put the initial text back over
+            // anything typed before it arrives: deliver it now.
+            field->getTextValue().getValueSource().sendChangeMessage (true);
+        }
 
         if (owner != nullptr)
             owner->addComponentListener (this);
@@ -83,13 +99,15 @@ private:
 
     void componentBeingDeleted (juce::Component& component) override
     {
-        // The owner goes first: the dialog goes with it and answers as Cancel.
+        // The owner goes first: the dialog goes with it at once and answers
+        // as Cancel. The answer is posted, so that it arrives when the owner
+        // is gone and the caller's weak references to it read null.
         component.removeComponentListener (this);
         owner = nullptr;
-        finish (true, {});
+        finish (true, {}, true);
     }
 
-    void finish (bool cancelled, const juce::String& text)
+    void finish (bool cancelled, const juce::String& text, bool postAnswer = false)
     {
         // The window goes before the answer, and this session with it; the
         // callback may open another dialog.
@@ -105,7 +123,12 @@ private:
         owner = nullptr;
         deleteThis.reset();
 
-        if (callback)
+        if (! callback)
+            return;
+
+        if (postAnswer)
+            juce::MessageManager::callAsync ([callback, cancelled, text] { callback (cancelled, text); });
+        else
             callback (cancelled, text);
     }
 

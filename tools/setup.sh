@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     # toolchain
-    g++ make cmake pkg-config git ccache
+    g++ make cmake pkg-config git ccache patch
     # JUCE 7.0.5 and what it builds against
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev

@@ -73,7 +73,7 @@ void GraphDisplay::paint (juce::Graphics& g)
 void GraphDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto* target = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? horizontalWheelTarget.get()
-                                                                      : verticalWheelTarget.get();
+                                                                     : verticalWheelTarget.get();
 
     // A display named as its own target would call itself for ever.
     if (target != nullptr && target != this)

@@ -1,8 +1,8 @@
 #include "framework/gui/GraphDragHandle.h"
 
 #include "framework/gui/ColourIds.h"
-#include "framework/gui/Fonts.h"
 #include "framework/gui/DrawingHelpers.h"
+#include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/ReferencePitch.h"
 #include "framework/state/TextFunctions.h"
@@ -636,8 +636,7 @@ void GraphDragHandle::paintFlag (juce::Graphics& g, juce::Point<float> p)
     const auto left = flagHangsLeft();
     const auto pi = juce::MathConstants<float>::pi;
     juce::Path quarter;
-    quarter.addPieSegment (p.x - flagRadius, -flagRadius, 2.0f * flagRadius, 2.0f * flagRadius,
-        left ? pi : 0.5f * pi, left ? 1.5f * pi : pi, 0.0f);
+    quarter.addPieSegment (p.x - flagRadius, -flagRadius, 2.0f * flagRadius, 2.0f * flagRadius, left ? pi : 0.5f * pi, left ? 1.5f * pi : pi, 0.0f);
 
     g.setColour (findSchemeColour (this, ColourIds::selectionmain).withAlpha (hovered ? hoveredAlpha : restingAlpha));
     g.fillPath (quarter);
@@ -721,8 +720,7 @@ void GraphDragHandle::paintThresholdBox (juce::Graphics& g, bool above)
     const auto area = getLocalBounds().toFloat();
     juce::Path box;
     // Rounded on the side away from the point: the top of a box above it.
-    addRoundedRect (box, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-        thresholdCorner, thresholdCorner, above, above, ! above, ! above);
+    addRoundedRect (box, area.getX(), area.getY(), area.getWidth(), area.getHeight(), thresholdCorner, thresholdCorner, above, above, ! above, ! above);
 
     g.setColour (findSchemeColour (this, ColourIds::thresholdflag));
     g.fillPath (box);

@@ -40,6 +40,15 @@ juce::Colour scheme (juce::Component& component, const juce::Identifier& id)
     return findSchemeColour (&component, id, {});
 }
 
+/** "selectionmain" for the component; outside any editor (the alert windows
+    JUCE draws with this look-and-feel) the look-and-feel's own text
+    selection colour, so that a pressed button still shows. */
+juce::Colour selectionColour (juce::Component& component, const juce::LookAndFeel& lookAndFeel)
+{
+    const auto colour = scheme (component, selectionMainId);
+    return colour.isTransparent() ? lookAndFeel.findColour (juce::TextEditor::highlightColourId) : colour;
+}
+
 juce::Typeface::Ptr makeFace (EmbeddedTypefaceData font)
 {
     if (font.data == nullptr || font.size == 0)
@@ -211,7 +220,7 @@ void LookNFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
 
     const bool explicitOn = button.isColourSpecified (juce::TextButton::buttonOnColourId);
     const auto selection = explicitOn ? button.findColour (juce::TextButton::buttonOnColourId)
-                                      : scheme (button, selectionMainId);
+                                      : selectionColour (button, *this);
 
     if (selectionGlow)
     {
@@ -269,7 +278,7 @@ void LookNFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
             g.setColour (scheme (button, selectionGlowId));
             g.fillEllipse (3.0f + t, y0 + t - 1.0f, inner + 2.0f, inner + 2.0f);
         }
-        g.setColour (scheme (button, selectionMainId));
+        g.setColour (selectionColour (button, *this));
     }
     else
     {

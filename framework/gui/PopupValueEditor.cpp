@@ -157,6 +157,11 @@ PopupValueEditor* openPopupValueEditor (const juce::String& caption,
     juce::Label::Listener* listener,
     juce::Label* targetLabel)
 {
+    // A modal popup with no editor to sit in would be invisible and still
+    // swallow every click.
+    if (editor == nullptr)
+        return nullptr;
+
     auto* valueEditor = new PopupValueEditor (targetLabel);
     valueEditor->caption.setText (caption, juce::dontSendNotification);
     valueEditor->valueField.setText (text, juce::dontSendNotification);

@@ -75,7 +75,8 @@ private:
 
 /** Opens a popup value editor centred on `targetArea` (in the coordinates of
     `editor`, the juce::AudioProcessorEditor that hosts it), with the text
-    selected for typing. The popup owns the returned editor. */
+    selected for typing. The popup owns the returned editor. Null (nothing
+    opens) without an editor. */
 PopupValueEditor* openPopupValueEditor (const juce::String& caption,
     const juce::String& text,
     juce::Rectangle<int> targetArea,

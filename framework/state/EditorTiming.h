@@ -30,8 +30,8 @@ inline constexpr int minTimerIntervalMs = 1;
 }
 
 /** Time in ms since 1970 at which the undo manager's current transaction
-    began; 0 when it has none. The processor stamps preset loads with it and
-    the preset GUI compares against it. */
+    began; 0 when it has none. Preset loads (processor) and preset saves
+    (preset GUI) stamp "presetundotimestamp" with it. */
 [[nodiscard]] inline juce::int64 currentUndoTransactionTime (const juce::UndoManager& undoManager)
 {
     return undoManager.getTimeOfUndoTransaction().toMilliseconds();

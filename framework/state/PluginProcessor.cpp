@@ -309,6 +309,11 @@ void PluginProcessor::timerCallback()
     if (! initialised.load() || timerStopped.load())
         return;
 
+    // The audio path's latency reaches the host from here, on the message
+    // thread, where JUCE's clients tell the host without posting.
+    if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
+
     onTimer();
     timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
 }

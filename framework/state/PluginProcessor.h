@@ -209,6 +209,13 @@ protected:
         on the audio thread. */
     void reserveLatencySamples (int samples) noexcept;
 
+    /** The latency the audio path runs with from this block on, in samples:
+        the bypass path's dry delays follow it at once. Audio thread (and
+        prepare). The host is told on the message thread, at the next timer
+        tick: JUCE's setLatencySamples on the audio thread would post a
+        message, and a post into an empty message queue allocates. */
+    void setAudioLatencySamples (int samples) noexcept;
+
     /** Stops the timer and cancels a posted push, for good: after it returns
         no tick and no posted call runs, "guirate" no longer restarts the
         timer, and the settings file's broadcasts no longer reach the tree, so
@@ -255,6 +262,11 @@ protected:
     std::atomic<bool> programChanged { false };
     /** The thread restoring a host state, null when none (see ScopedHostStateRestore). */
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
+    /** The audio path's latency in samples (setAudioLatencySamples), -1
+        until the product sets one: then the reported latency is used. */
+    std::atomic<int> audioLatency { -1 };
+    [[nodiscard]] int getAudioLatencySamples() const noexcept;
+
     /** Set by stopProcessorTimer: the processor is going away. */
     std::atomic<bool> timerStopped { false };
 

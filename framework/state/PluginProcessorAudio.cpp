@@ -51,6 +51,17 @@ void PluginProcessor::reserveLatencySamples (int samples) noexcept
     bypassCrossfade->reserveLatency (samples);
 }
 
+void PluginProcessor::setAudioLatencySamples (int samples) noexcept
+{
+    audioLatency.store (std::max (0, samples));
+}
+
+int PluginProcessor::getAudioLatencySamples() const noexcept
+{
+    const auto samples = audioLatency.load();
+    return samples >= 0 ? samples : getLatencySamples();
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     constexpr int largestBlock = BlockSplitter::maxBlockSize;
@@ -84,7 +95,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     // The product reports its latency in prepare; the dry delays take it now,
     // so that the first block need not allocate their rings.
-    bypassCrossfade->setLatency (getLatencySamples());
+    bypassCrossfade->setLatency (getAudioLatencySamples());
     bypassCrossfade->allocateRings (isUsingDoublePrecision());
 }
 
@@ -130,7 +141,7 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<SampleType>& buffe
 
     if (! bypassCrossfade->isBusy())
     {
-        bypassCrossfade->setLatency (getLatencySamples());
+        bypassCrossfade->setLatency (getAudioLatencySamples());
         bypassCrossfade->setBypassed (isOn (getBypassParameter()));
 
         auto innerPass = [this, &buffer, &midi]

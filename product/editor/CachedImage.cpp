@@ -42,8 +42,7 @@ bool hasImageOfSize (const CachedImage& cache, int w, int h)
 }
 } // namespace
 
-void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics& g,
-                  const CachedDrawing& drawing, int tag, juce::Rectangle<int> area)
+void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics& g, const CachedDrawing& drawing, int tag, juce::Rectangle<int> area)
 {
     if (area.getWidth() < 1)
         area = component.getLocalBounds();
@@ -79,7 +78,7 @@ void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics
         juce::Graphics ig (*cache.image);
         ig.addTransform (juce::AffineTransform::scale (static_cast<float> (s))
                              .translated (static_cast<float> (fx - area.getX() * s),
-                                          static_cast<float> (fy - area.getY() * s)));
+                                 static_cast<float> (fy - area.getY() * s)));
         drawing (ig);
         cache.tag = tag;
     }
@@ -89,13 +88,11 @@ void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics
         const auto inv = static_cast<float> (1.0 / s);
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImageTransformed (*cache.image,
-                                juce::AffineTransform (inv, 0.0f, static_cast<float> (area.getX() - fx / s),
-                                                       0.0f, inv, static_cast<float> (area.getY() - fy / s)));
+            juce::AffineTransform (inv, 0.0f, static_cast<float> (area.getX() - fx / s), 0.0f, inv, static_cast<float> (area.getY() - fy / s)));
     }
 }
 
-void paintCachedSized (CachedImage& cache, juce::Graphics& g, float width, float height,
-                       float x, float y, const CachedDrawing& drawing, int tag)
+void paintCachedSized (CachedImage& cache, juce::Graphics& g, float width, float height, float x, float y, const CachedDrawing& drawing, int tag)
 {
     const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! (s > 0.0f) || ! std::isfinite (s) || ! (width > 0.0f) || ! (height > 0.0f))

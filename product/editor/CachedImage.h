@@ -25,14 +25,12 @@ using CachedDrawing = std::function<void (juce::Graphics&)>;
     component's coordinates; the image is laid on the physical pixel grid of
     the nearest enclosing plug-in editor, so a blit is a plain copy. It is
     rendered again only when its pixel size or the tag changes. */
-void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics& g,
-                  const CachedDrawing& drawing, int tag, juce::Rectangle<int> area);
+void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics& g, const CachedDrawing& drawing, int tag, juce::Rectangle<int> area);
 
 /** The fixed-size form: an always cleared image of width × height logical
     pixels at the display's scale, drawn at (x, y). The drawing draws in
     (0, 0, width, height). */
-void paintCachedSized (CachedImage& cache, juce::Graphics& g, float width, float height,
-                       float x, float y, const CachedDrawing& drawing, int tag);
+void paintCachedSized (CachedImage& cache, juce::Graphics& g, float width, float height, float x, float y, const CachedDrawing& drawing, int tag);
 
 /** The outline of `text` (usually one letter) laid out in one line at the
     origin, 16 px high, from the embedded typefaces (styleFlags as

@@ -10,12 +10,12 @@
     same way (ProductStateIds). */
 namespace EditorRanges
 {
+using ProductRanges::brightDarkRange;
 using ProductRanges::crossfadeRange;
 using ProductRanges::levelRange;
 using ProductRanges::quietLoudRange;
-using ProductRanges::brightDarkRange;
-using ProductRanges::toneNoiseRange;
 using ProductRanges::sMaxRange;
 using ProductRanges::sMinRange;
+using ProductRanges::toneNoiseRange;
 using ProductRanges::windowRange;
 } // namespace EditorRanges

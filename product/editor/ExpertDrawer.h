@@ -9,8 +9,8 @@ namespace zelk
 /** The panel behind the expert view's controls: a flat "bg_expertdrawer"
     fill with shadows falling onto it from the display and the controls
     above its top edge. Opaque. Message thread. */
-class ExpertDrawer : public juce::Component,
-                     public PluginComponent
+class ExpertDrawer : public juce::Component
+    , public PluginComponent
 {
 public:
     /** `productEditor` is the editor whose scheme it paints with (not owned). */

@@ -80,16 +80,12 @@ juce::Rectangle<int> KestraLookNFeel::getTooltipBounds (const juce::String& tipT
 
 juce::Rectangle<float> KestraLookNFeel::getTooltipBody (int width, int height) noexcept
 {
-    return { tooltipShadowMargin, tooltipShadowMargin,
-             std::max (static_cast<float> (width) - 2.0f * tooltipShadowMargin, 0.0f),
-             std::max (static_cast<float> (height) - 2.0f * tooltipShadowMargin, 0.0f) };
+    return { tooltipShadowMargin, tooltipShadowMargin, std::max (static_cast<float> (width) - 2.0f * tooltipShadowMargin, 0.0f), std::max (static_cast<float> (height) - 2.0f * tooltipShadowMargin, 0.0f) };
 }
 
 juce::Rectangle<float> KestraLookNFeel::getTooltipTextArea (int width, int height) noexcept
 {
-    return { tooltipTextMargin, tooltipTextMargin,
-             std::max (static_cast<float> (width) - 2.0f * tooltipTextMargin, 0.0f),
-             std::max (static_cast<float> (height) - 2.0f * tooltipTextMargin, 0.0f) };
+    return { tooltipTextMargin, tooltipTextMargin, std::max (static_cast<float> (width) - 2.0f * tooltipTextMargin, 0.0f), std::max (static_cast<float> (height) - 2.0f * tooltipTextMargin, 0.0f) };
 }
 
 void KestraLookNFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -103,16 +99,16 @@ void KestraLookNFeel::drawTooltip (juce::Graphics& g, const juce::String& text, 
         cachedTooltipText = textColour;
     }
 
-    paintCachedSized (tooltipCache, g, static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f,
-                      [this, &text, width, height, background, textColour] (juce::Graphics& ig)
-    {
+    paintCachedSized (
+        tooltipCache, g, static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f, [this, &text, width, height, background, textColour] (juce::Graphics& ig)
+        {
         ++tooltipRenders;
         juce::Path body;
         body.addRoundedRectangle (getTooltipBody (width, height), tooltipCorner);
         juce::DropShadow (tooltipShadow, 2, { 0, 1 }).drawForPath (ig, body);
         ig.setColour (background);
         ig.fillPath (body);
-        layoutTooltipText (text, textColour).draw (ig, getTooltipTextArea (width, height));
-    }, text.hashCode());
+        layoutTooltipText (text, textColour).draw (ig, getTooltipTextArea (width, height)); },
+        text.hashCode());
 }
 } // namespace zelk

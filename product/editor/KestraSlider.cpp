@@ -1,7 +1,7 @@
 #include "product/editor/KestraSlider.h"
 
-#include "framework/gui/Fonts.h"
 #include "framework/gui/ColourIds.h"
+#include "framework/gui/Fonts.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/HighResolutionClock.h"
@@ -111,9 +111,25 @@ void KestraSlider::attachWithParamRange (juce::ValueTree tree, juce::Identifier 
         if (range != nullptr)
             binding.setProperty (propertyId, range->fromNormalised (static_cast<float> (getValue())));
     };
-    valueLabel.onTextChange = [this] { labelTextEdited(); };
+    valueLabel.onTextChange = [this]
+    { labelTextEdited(); };
 
-    binding.watchProperty (propertyId, [this] (const juce::var& value) { propertyChanged (value); });
+    // A host restoring its state may write the tree on its own thread: the
+    // change then reaches the slider through a posted call that checks the
+    // slider still exists and reads the property afresh.
+    const juce::Component::SafePointer<KestraSlider> self (this);
+    binding.watchProperty (propertyId, [this, self] (const juce::var& value)
+        {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            propertyChanged (value);
+            return;
+        }
+        juce::MessageManager::callAsync ([self]
+        {
+            if (auto* slider = self.getComponent())
+                slider->propertyChanged (slider->binding.getTree()[slider->propertyId]);
+        }); });
 }
 
 void KestraSlider::propertyChanged (const juce::var& value)
@@ -171,6 +187,8 @@ void KestraSlider::setHandleIcon (const juce::String& letter, const juce::Colour
 {
     handleIcon = letter;
     handleColour = colour;
+    handleCache.image.reset(); // drawn anew in the new colour
+    trackCache.image.reset();
     resized();
     repaint();
 }
@@ -282,12 +300,15 @@ void KestraSlider::setBackgroundColour (juce::Colour colour)
 {
     backgroundColour = colour;
     trackCache.clear = colour.getAlpha() == 0;
+    trackCache.image.reset();
     repaint();
 }
 
 void KestraSlider::setVertical (bool shouldBeVertical)
 {
     vertical = shouldBeVertical;
+    trackCache.image.reset();
+    handleCache.image.reset();
     resized();
     repaint();
 }
@@ -295,6 +316,7 @@ void KestraSlider::setVertical (bool shouldBeVertical)
 void KestraSlider::setReversed (bool shouldBeReversed)
 {
     reversed = shouldBeReversed;
+    trackCache.image.reset();
     repaint();
 }
 

@@ -34,7 +34,7 @@ public:
     void attachWithParamRange (juce::ValueTree tree, juce::Identifier id, const ParameterRange* range, juce::UndoManager* undoManager);
 
     /** The letter engraved in the round handle and the colour of handle and
-        bar. Set before the first paint (the handle image is cached). */
+        bar; the cached handle is drawn anew. */
     void setHandleIcon (const juce::String& letter, const juce::Colour& colour);
     /** A plain default for double-click, Alt-click and Ctrl+right-click. */
     void setDefaultValue (float plain);
@@ -53,7 +53,7 @@ public:
     void decayMeter (double frameTimeMs);
 
     /** Fill behind the track; transparent (the product's case) draws only
-        the track's box. Set before the first paint. */
+        the track's box. */
     void setBackgroundColour (juce::Colour colour);
     /** true: track along y, maximum at the top; false: along x. */
     void setVertical (bool shouldBeVertical);

@@ -78,8 +78,9 @@ void KestraSlider::paintTrack (juce::Graphics& g, float thickness)
         area = r.getSmallestIntegerContainer();
     }
 
-    paintCached (trackCache, *this, g, [this, thickness, cx, cy] (juce::Graphics& ig)
-    {
+    paintCached (
+        trackCache, *this, g, [this, thickness, cx, cy] (juce::Graphics& ig)
+        {
         ig.fillAll (backgroundColour);
 
         juce::Path line;
@@ -92,8 +93,9 @@ void KestraSlider::paintTrack (juce::Graphics& g, float thickness)
         roundedStroke (thickness).createStrokedPath (shape, line);
         ig.setColour (trackFill);
         ig.fillPath (shape);
-        drawInnerShadow (ig, shape, engraving);
-    }, 0, area);
+        drawInnerShadow (ig, shape, engraving); },
+        0,
+        area);
 }
 
 void KestraSlider::paintValueBar (juce::Graphics& g, juce::Point<float> handleCentre, bool enabled)
@@ -243,9 +245,9 @@ void KestraSlider::paintHandle (juce::Graphics& g, juce::Point<float> centre)
     const auto areaW = hasMeter ? (vertical ? 32.0f : 20.0f) : 32.0f;
     const auto areaH = hasMeter ? (vertical ? 20.0f : 32.0f) : 32.0f;
 
-    paintCachedSized (handleCache, g, areaW, areaH, centre.x - areaW / 2.0f, centre.y - areaH / 2.0f,
-                      [this, areaW, areaH] (juce::Graphics& ig)
-    {
+    paintCachedSized (
+        handleCache, g, areaW, areaH, centre.x - areaW / 2.0f, centre.y - areaH / 2.0f, [this, areaW, areaH] (juce::Graphics& ig)
+        {
         const auto mid = juce::Point<float> (areaW / 2.0f, areaH / 2.0f);
         juce::Path shape;
         if (hasMeter)
@@ -272,7 +274,7 @@ void KestraSlider::paintHandle (juce::Graphics& g, juce::Point<float> centre)
                 letter.applyTransform (letter.getTransformToScaleToFit (box, true, juce::Justification::centred));
                 drawInnerShadow (ig, letter, engraving);
             }
-        }
-    }, 0);
+        } },
+        0);
 }
 } // namespace zelk

@@ -24,12 +24,14 @@ void PathButton::setPath (const juce::Path& path, const juce::Colour& normal, co
     normalColour = normal;
     onColour = on;
     glowColour = (glow == juce::Colour (0x00FFFFFFu)) ? on : glow;
+    iconCache.image.reset(); // a new icon is drawn anew, whatever the state
     repaint();
 }
 
 void PathButton::setIconInset (float inset)
 {
     iconInset = inset;
+    iconCache.image.reset();
     repaint();
 }
 
@@ -65,7 +67,7 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const int tag = (highlighted ? 1 : 0) | (down ? 2 : 0) | (on ? 4 : 0);
 
     paintCached (iconCache, *this, g, [this, highlighted, down, on] (juce::Graphics& ig)
-    {
+        {
         const auto area = getIconArea (highlighted, down);
         auto icon = iconPath;
 
@@ -81,8 +83,9 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         ig.fillPath (icon);
 
         if (on)
-            juce::DropShadow (glowColour, 1, {}).drawForPath (ig, icon);
-    }, tag, {});
+            juce::DropShadow (glowColour, 1, {}).drawForPath (ig, icon); },
+        tag,
+        {});
 }
 } // namespace zelk
 

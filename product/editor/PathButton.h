@@ -17,8 +17,7 @@ public:
     ~PathButton() override;
 
     /** The icon and its colours; a glow of transparent white (0x00FFFFFF)
-        glows in the on colour. Set before the first paint: the cached image
-        keeps what it was drawn with until the state or the size changes. */
+        glows in the on colour. The cached icon is drawn anew. */
     void setPath (const juce::Path& path, const juce::Colour& normal, const juce::Colour& on, const juce::Colour& glow);
 
     /** Margin between the edge and the icon area, on top of a fixed 3 px. */

@@ -170,6 +170,7 @@ private:
     int blockSize = 512; // samples, as last prepared
     double sampleRate = fallbackSampleRate; // Hz, as last prepared
     bool ready = false; // prepare found the memory it needed
+    bool preparingInAudioPath = false; // prepare called by the audio path (after a fade into bypass)
     /** Seconds: time of the first sample of the next block; stamps the
         histories. Written by the audio thread, read by the timer. */
     std::atomic<double> audioClock { 0.0 };

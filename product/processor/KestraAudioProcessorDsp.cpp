@@ -114,7 +114,10 @@ void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
     gateLookahead.reset();
     signalLookahead.reset();
 
-    if (latency != getLatencySamples())
+    // From a host thread the host hears it at once; inside the audio path
+    // (after a fade into bypass) at the next tick.
+    setAudioLatencySamples (latency);
+    if (! preparingInAudioPath && latency != getLatencySamples())
         setLatencySamples (latency);
 
     // A new rate re-creates the histories (their points are lost).
@@ -195,9 +198,7 @@ void KestraAudioProcessor::keepLatencyCurrent() noexcept
     if (! ready)
         return;
 
-    const auto latency = timingsFor (readParameters()).latency;
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    setAudioLatencySamples (timingsFor (readParameters()).latency);
 }
 
 //==============================================================================
@@ -323,8 +324,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     gateFilter.process (gate, n);
     complementFilter.process (complement, n);
 
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    setAudioLatencySamples (latency);
 
     // The dry input, delayed by exactly the latency (the rings cover the
     // largest; the clamp only guards the read).
@@ -400,5 +400,9 @@ void KestraAudioProcessor::bypassFadeFinished()
     // Only a completed fade into bypass clears the signal path; un-bypassing
     // then starts from silent delay lines, which the crossfade fades in.
     if (bypassCrossfade != nullptr && bypassCrossfade->getFadeSamplesLeft() <= 0.0 && bypassCrossfade->getGain() == 0.0)
+    {
+        preparingInAudioPath = true;
         prepare (sampleRate, blockSize);
+        preparingInAudioPath = false;
+    }
 }

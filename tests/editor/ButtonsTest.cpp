@@ -187,7 +187,8 @@ TEST_F (ButtonsTest, BlockerDimsAndReportsClicks)
 
     blocker.mouseUp (mouseEvent (blocker, { 10, 10 })); // no onClick: swallowed
     int clicks = 0;
-    blocker.onClick = [&clicks] { ++clicks; };
+    blocker.onClick = [&clicks]
+    { ++clicks; };
     blocker.mouseUp (mouseEvent (blocker, { 10, 10 }));
     EXPECT_EQ (clicks, 1);
 }

@@ -13,11 +13,12 @@ struct CachedSquare : juce::Component
     void paint (juce::Graphics& g) override
     {
         paintCached (cache, *this, g, [this] (juce::Graphics& ig)
-        {
+            {
             ++renders;
             ig.setColour (juce::Colours::red);
-            ig.fillRect (getLocalBounds().toFloat());
-        }, tag, {});
+            ig.fillRect (getLocalBounds().toFloat()); },
+            tag,
+            {});
     }
 
     CachedImage cache;

@@ -9,20 +9,39 @@
 #include "product/editor/KestraColourScheme.h"
 #include "product/processor/KestraAudioProcessor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
+namespace juce
+{
+// JUCE's own message dispatch (the body of its message loop).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kestra_test
 {
+/** Delivers every message waiting for the message thread (posted calls,
+    asynchronous slider notifications). */
+inline void pumpMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** Replaces the editor's high-resolution clock while it lives; tests move
     it with `now`. */
 struct ScopedTestClock
 {
     static inline double now = 1000.0; // s
 
-    ScopedTestClock() { zelk::platform::setHighResolutionClockForTesting ([]() noexcept { return now; }); }
+    ScopedTestClock()
+    {
+        zelk::platform::setHighResolutionClockForTesting ([]() noexcept
+            { return now; });
+    }
     ~ScopedTestClock() { zelk::platform::setHighResolutionClockForTesting (nullptr); }
 };
 
@@ -60,7 +79,7 @@ inline juce::Image paintComponent (juce::Component& c, float scale = 1.0f, juce:
 inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 inline juce::String hex (juce::Colour c)
@@ -68,7 +87,7 @@ inline juce::String hex (juce::Colour c)
     return c.toDisplayString (true);
 }
 
-#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) \
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance)                         \
     EXPECT_TRUE (kestra_test::coloursClose ((actual), (expected), (tolerance))) \
         << "actual " << kestra_test::hex (actual) << ", expected " << kestra_test::hex (expected)
 /** A product processor with a framework editor whose scheme holds the
@@ -95,12 +114,10 @@ protected:
 namespace kestra_test
 {
 /** A mouse event on `c` at `pos` (component coordinates). */
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {}, int clicks = 1,
-                                    juce::int64 timeMs = 1000, bool dragged = false)
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {}, int clicks = 1, juce::int64 timeMs = 1000, bool dragged = false)
 {
     const auto time = juce::Time (timeMs);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, time, pos, time, clicks, dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, pos, time, clicks, dragged);
 }
 
 inline juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f, bool reversed = false)
@@ -117,7 +134,8 @@ inline juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f, bool re
 /** Holds JUCE's current modifier keys (read by snapping) while it lives. */
 struct ScopedModifiers
 {
-    explicit ScopedModifiers (juce::ModifierKeys mods) : saved (juce::ModifierKeys::currentModifiers)
+    explicit ScopedModifiers (juce::ModifierKeys mods)
+        : saved (juce::ModifierKeys::currentModifiers)
     {
         juce::ModifierKeys::currentModifiers = mods;
     }

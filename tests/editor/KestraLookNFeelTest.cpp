@@ -81,7 +81,11 @@ TEST_F (KestraLookNFeelTest, TipSitsBesideTheMouseAndInsideTheArea)
     const int w = static_cast<int> (layout.getWidth() + 20.0f), h = static_cast<int> (layout.getHeight() + 18.0f);
     const juce::Rectangle<int> area (0, 0, 800, 600);
 
-    struct Case { juce::Point<int> mouse; juce::Point<int> topLeft; };
+    struct Case
+    {
+        juce::Point<int> mouse;
+        juce::Point<int> topLeft;
+    };
     const Case cases[] {
         { { 100, 100 }, { 108, 106 } }, // upper left: below and right
         { { 700, 100 }, { 700 - w - 8, 106 } }, // upper right: to the left

@@ -5,6 +5,8 @@
 #include "product/editor/EditorRanges.h"
 #include "product/processor/ProductStateIds.h"
 
+#include <thread>
+
 namespace
 {
 using namespace zelk;
@@ -72,9 +74,13 @@ protected:
 
 TEST_F (KestraSliderTest, TrackGeometry)
 {
-    struct Case { bool vertical; int w, h; float start, length, top; };
-    for (const auto& c : { Case { true, 32, 179, 10.0f, 155.0f, 10.0f }, Case { false, 250, 20, 10.0f, 230.0f, 240.0f },
-                           Case { true, 20, 200, 10.0f, 176.0f, 10.0f } })
+    struct Case
+    {
+        bool vertical;
+        int w, h;
+        float start, length, top;
+    };
+    for (const auto& c : { Case { true, 32, 179, 10.0f, 155.0f, 10.0f }, Case { false, 250, 20, 10.0f, 230.0f, 240.0f }, Case { true, 20, 200, 10.0f, 176.0f, 10.0f } })
     {
         KestraSlider s ("s");
         s.setVertical (c.vertical);
@@ -122,7 +128,12 @@ TEST_F (KestraSliderTest, DragsAreRelativeAndCtrlIsFine)
     s.mouseUp (mouseEvent (s, h.translated (0, 5), left));
     EXPECT_DOUBLE_EQ (s.getValue(), start);
 
-    struct Case { juce::ModifierKeys mods; float dy; double expectedPixels; };
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        float dy;
+        double expectedPixels;
+    };
     for (const auto& c : { Case { left | ctrl, 100.0f, 5.0 }, Case { left | ctrl, -100.0f, -5.0 }, Case { left, 20.0f, 20.0 } })
     {
         s.setValue (start, juce::dontSendNotification);
@@ -165,21 +176,25 @@ TEST_F (KestraSliderTest, ShiftSnapsToTheRangeMarks)
     }
     for (auto v : reached)
     {
-        const bool onMark = std::any_of (EditorRanges::levelRange.marks.begin(), EditorRanges::levelRange.marks.end(),
-                                         [v] (const RangeMark& m) { return std::abs (m.value - v) < 1e-3f; });
+        const bool onMark = std::any_of (EditorRanges::levelRange.marks.begin(), EditorRanges::levelRange.marks.end(), [v] (const RangeMark& m)
+            { return std::abs (m.value - v) < 1e-3f; });
         EXPECT_TRUE (onMark) << v;
     }
 
     // A slider without marks ignores Shift.
     KestraSlider plainSlider ("no marks");
-    ParameterRange unmarked ({ 0.0f, 1.0f }, "");
     EXPECT_DOUBLE_EQ (plainSlider.snapValue (0.123, juce::Slider::absoluteDrag), 0.123);
 }
 
 TEST_F (KestraSliderTest, ResetGesturesWriteTheDefaultWithUndo)
 {
     auto& s = makeLevelSlider();
-    struct Case { const char* name; juce::ModifierKeys mods; int clicks; };
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+        int clicks;
+    };
     for (const auto& c : { Case { "double-click", left, 2 }, Case { "Alt-click", left | alt, 1 }, Case { "Ctrl+right-click", right | ctrl, 1 } })
     {
         SCOPED_TRACE (c.name);
@@ -203,7 +218,15 @@ TEST_F (KestraSliderTest, ArrowKeysStepInPlainUnits)
 {
     auto& level = makeLevelSlider();
     auto& toneNoise = makeMeterSlider (false, ids::pitch_threshold, EditorRanges::toneNoiseRange);
-    struct Case { KestraSlider* s; juce::Identifier id; int key; juce::ModifierKeys mods; float start, expected; bool handled; };
+    struct Case
+    {
+        KestraSlider* s;
+        juce::Identifier id;
+        int key;
+        juce::ModifierKeys mods;
+        float start, expected;
+        bool handled;
+    };
     const Case cases[] {
         { &level, ids::level_s, juce::KeyPress::upKey, {}, -6.0f, -5.0f, true },
         { &level, ids::level_s, juce::KeyPress::downKey, {}, -6.0f, -7.0f, true },
@@ -227,10 +250,15 @@ TEST_F (KestraSliderTest, ArrowKeysStepInPlainUnits)
 TEST_F (KestraSliderTest, WheelStepsAndDuplicates)
 {
     auto& s = makeLevelSlider();
-    struct Case { float deltaY; juce::ModifierKeys mods; bool reversed; double expectedStep; };
+    struct Case
+    {
+        float deltaY;
+        juce::ModifierKeys mods;
+        bool reversed;
+        double expectedStep;
+    };
     juce::int64 time = 5000;
-    for (const auto& c : { Case { 1.0f, {}, false, 0.15 }, Case { -1.0f, {}, false, -0.15 }, Case { 1.0f, ctrl, false, 0.0075 },
-                           Case { 1.0f, {}, true, -0.15 }, Case { 0.5f, {}, false, 0.075 } })
+    for (const auto& c : { Case { 1.0f, {}, false, 0.15 }, Case { -1.0f, {}, false, -0.15 }, Case { 1.0f, ctrl, false, 0.0075 }, Case { 1.0f, {}, true, -0.15 }, Case { 0.5f, {}, false, 0.075 } })
     {
         s.setValue (0.5, juce::dontSendNotification);
         s.mouseWheelMove (mouseEvent (s, { 16, 16 }, c.mods, 1, ++time), wheel (c.deltaY, 0.0f, c.reversed));
@@ -317,11 +345,13 @@ TEST_F (KestraSliderTest, ValueBubbleFollowsAutomation)
 TEST_F (KestraSliderTest, TypedValuesParseClampOrAreNoEdit)
 {
     auto& s = makeLevelSlider();
-    struct Case { const char* text; float expected; };
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
     const juce::String minusInfinity = juce::String::fromUTF8 ("-\xe2\x88\x9e");
-    for (const auto& c : { Case { "-12", -12.0f }, Case { "-3,5", -3.5f }, Case { "1000", 12.0f }, Case { "-200 dB", -60.0f },
-                           Case { "abc", -3.0f }, Case { "", -3.0f }, Case { "inf", -3.0f }, Case { "nan", -3.0f },
-                           Case { "1e999", -3.0f }, Case { "-", -3.0f } })
+    for (const auto& c : { Case { "-12", -12.0f }, Case { "-3,5", -3.5f }, Case { "1000", 12.0f }, Case { "-200 dB", -60.0f }, Case { "abc", -3.0f }, Case { "", -3.0f }, Case { "inf", -3.0f }, Case { "nan", -3.0f }, Case { "1e999", -3.0f }, Case { "-", -3.0f } })
     {
         SCOPED_TRACE (c.text);
         setPlain (ids::level_s, -3.0f);
@@ -444,5 +474,47 @@ TEST_F (KestraSliderPaintTest, ValueBubbleLeftOfTheHandle)
                 (x < h.x - 12.0f ? textPixels : rightOfGap) += 1;
     EXPECT_GT (textPixels, 10);
     EXPECT_EQ (rightOfGap, 0);
+}
+} // namespace
+
+namespace
+{
+using namespace zelk;
+using namespace kestra_test;
+
+TEST_F (KestraSliderTest, ChangesFromAnotherThreadArriveThroughThePostedCall)
+{
+    auto& s = makeLevelSlider (ProductStateIds::level_nons);
+    setPlain (ProductStateIds::level_nons, 0.0f);
+    auto tree = params();
+    std::thread writer ([tree]() mutable
+        { tree.setProperty (ProductStateIds::level_nons, 12.0, nullptr); });
+    writer.join();
+    EXPECT_NEAR (s.getValue(), 0.7, 1e-6) << "nothing touched the slider off the message thread";
+    pumpMessages();
+    EXPECT_NEAR (s.getValue(), 1.0, 1e-6) << "the posted call brought the value";
+    EXPECT_EQ (s.getValueLabel().getText(), EditorRanges::levelRange.valueToText (12.0f));
+}
+} // namespace
+
+namespace
+{
+using namespace zelk;
+using namespace kestra_test;
+
+TEST_F (KestraSliderTest, DragWritesThePlainValueWithUndo)
+{
+    auto& s = makeLevelSlider (ProductStateIds::level_nons);
+    setPlain (ProductStateIds::level_nons, 0.0f);
+    undo()->beginNewTransaction();
+    const auto h = handleCentre (s);
+    s.mouseDown (mouseEvent (s, h, juce::ModifierKeys::leftButtonModifier));
+    s.mouseDrag (mouseEvent (s, h.translated (0, -46.5f), juce::ModifierKeys::leftButtonModifier, 1, 1000, true));
+    s.mouseUp (mouseEvent (s, h.translated (0, -46.5f), juce::ModifierKeys::leftButtonModifier));
+    pumpMessages(); // the drag notifies asynchronously
+    EXPECT_NEAR (plain (ProductStateIds::level_nons), 12.0f, 1e-3f) << "46.5 px up from 0 dB is the top";
+    undo()->undo();
+    EXPECT_FLOAT_EQ (plain (ProductStateIds::level_nons), 0.0f);
+    EXPECT_NEAR (s.getValue(), 0.7, 1e-6) << "the undo moved the slider back";
 }
 } // namespace

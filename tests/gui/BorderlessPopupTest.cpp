@@ -2,9 +2,11 @@
 // how it behaves in a live editor under Xvfb (focus, Return, Escape, a click
 // outside, another application coming to the front, the editor closing).
 
+#include "DrawingPictures.h"
 #include "ValueWidgetFixture.h"
 
 #include "framework/gui/BorderlessPopup.h"
+#include "framework/gui/ColourScheme.h"
 #include "framework/gui/PopupValueEditor.h"
 #include "platform/ForegroundWindow.h"
 
@@ -109,7 +111,8 @@ protected:
 
     bool closedAndGone()
     {
-        return pumpUntil ([this] { return popup == nullptr; });
+        return pumpUntil ([this]
+            { return popup == nullptr; });
     }
 
     juce::Label target;
@@ -175,10 +178,8 @@ TEST_F (PopupValueEditorTest, AClickOutsideCloses)
     // A press and release on the editor, far from the popup.
     const juce::Point<float> outside (400.0f, 30.0f);
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier,
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
 
     EXPECT_TRUE (closedAndGone());
     EXPECT_EQ (counter.commits, 0);
@@ -192,10 +193,8 @@ TEST_F (PopupValueEditorTest, AClickOutsideCommitsATypedText)
     auto* peer = editor->getPeer();
     const juce::Point<float> outside (400.0f, 30.0f);
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier,
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, outside, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
 
     EXPECT_TRUE (closedAndGone());
     EXPECT_EQ (counter.commits, 1);
@@ -254,6 +253,58 @@ TEST_F (PopupValueEditorTest, TheCloseCommandCloses)
     open();
     popup->findParentComponentOfClass<BorderlessPopup>()->postCommandMessage (BorderlessPopup::closeCommandId);
     EXPECT_TRUE (closedAndGone());
+}
+
+TEST_F (PopupValueEditorTest, EscapeOnThePopupItselfCloses)
+{
+    open();
+    popup->valueField.hideEditor (true); // the field no longer edits
+    pumpMessages();
+    popup = nullptr;
+
+    // A popup around a plain component, with the keyboard on the popup.
+    auto* content = new juce::Component();
+    content->setSize (60, 30);
+    auto* callback = new zelk::BorderlessPopupCallback (content, { 10, 10, 20, 20 }, editor.get(), nullptr, false);
+    juce::Component::SafePointer<juce::Component> shown (content);
+    auto& popupWindow = callback->getPopup();
+    EXPECT_TRUE (popupWindow.hitTest (59, 29));
+    EXPECT_FALSE (popupWindow.hitTest (60, 10));
+    EXPECT_FALSE (popupWindow.keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (popupWindow.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return shown == nullptr; }));
+}
+
+TEST_F (PopupValueEditorTest, PaintsARoundedFrameInThePopupColours)
+{
+    editor->colourScheme->setColour ("popupbackground", juce::Colour (0xfff4f0e0));
+    editor->colourScheme->setColour ("popuptext", juce::Colour (0xff202840));
+    open();
+    auto* popupWindow = popup->findParentComponentOfClass<BorderlessPopup>();
+    constexpr float scale = 4.0f;
+    const auto w = popupWindow->getWidth();
+    const auto h = popupWindow->getHeight();
+    const auto image = kestra_test::paintPicture (w * 4, h * 4, scale, [&] (juce::Graphics& g)
+        { popupWindow->paintEntireComponent (g, false); });
+    kestra_test::keepPicture (image, "popup-value-editor");
+
+    EXPECT_TRUE (kestra_test::looksLike (kestra_test::probe (image, scale, static_cast<float> (w) - 6.0f, 20.0f), juce::Colour (0xfff4f0e0))); // inside
+    // The 0.8 px frame in the text colour at alpha 153, one pixel in.
+    const auto frame = kestra_test::probe (image, scale, 1.05f, 20.0f);
+    EXPECT_LT (frame.getBrightness(), 0.75f);
+    EXPECT_GT (frame.getBrightness(), 0.2f);
+    EXPECT_EQ (kestra_test::probe (image, scale, 0.2f, 0.2f), juce::Colours::white); // rounded corner: nothing drawn
+
+    // The whole editor around it, with the field selected for typing.
+    const auto around = editor->createComponentSnapshot (popupWindow->getBounds().expanded (20), false, 3.0f);
+    kestra_test::keepPicture (around, "popup-value-editor-in-editor");
+}
+
+TEST_F (PopupValueEditorTest, NothingOpensWithoutAnEditor)
+{
+    EXPECT_EQ (zelk::openPopupValueEditor ("x", "1", { 10, 10, 40, 20 }, nullptr, nullptr, &target), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
 TEST_F (PopupValueEditorTest, ClosingTheEditorWithThePopupOpenIsClean)

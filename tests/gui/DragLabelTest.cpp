@@ -250,7 +250,9 @@ TEST_F (DragLabelVTTest, AnInvalidTreeShowsADash)
 TEST_F (DragLabelVTTest, ADragWritesThePlainValueAsOneUndoStep)
 {
     drag (*widget, { { 10, 0 }, { 10, 0 } }); // 20 px: +0.08 of 72 dB
-    ASSERT_TRUE (pumpUntil ([this] { return std::abs (property() - 5.76) < 1e-3; })) << property();
+    ASSERT_TRUE (pumpUntil ([this]
+        { return std::abs (property() - 5.76) < 1e-3; }))
+        << property();
     EXPECT_EQ (widget->valueLabel.getText(), "5.76" + thinSpace + "dB");
     EXPECT_TRUE (undo().canUndo());
 
@@ -281,7 +283,8 @@ TEST_F (DragLabelVTTest, TheResetGestureWritesTheDefaultAndStartsNoDrag)
     params.setProperty (level, 0.0, nullptr);
     widget->hasDefault = false;
     drag (*widget, { { 10, 0 } }, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
-    ASSERT_TRUE (pumpUntil ([this] { return property() != 0.0; }));
+    ASSERT_TRUE (pumpUntil ([this]
+        { return property() != 0.0; }));
     EXPECT_NEAR (property(), 2.88, 1e-3);
 }
 
@@ -319,7 +322,8 @@ TEST_F (DragLabelVTTest, TypedValuesClampAndNonFiniteOnesAreNoEdit)
 
 TEST_F (DragLabelVTTest, OffHasNoUnit)
 {
-    range.textFormatter = [] (float v) { return v <= -60.0f ? juce::String ("off") : juce::String (v); };
+    range.textFormatter = [] (float v)
+    { return v <= -60.0f ? juce::String ("off") : juce::String (v); };
     EXPECT_EQ (widget->valueToText (-60.0f), "off");
     EXPECT_EQ (widget->valueToText (3.0f), "3" + thinSpace + "dB");
 }
@@ -363,7 +367,8 @@ TEST_F (DragLabelVTTest, DoubleClickOpensThePopupWithTheEditText)
         // Centred on the value label, in the editor's coordinates.
         EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre().y, 109);
         popup->dismiss();
-        pumpUntil ([this] { return widget->getOpenPopup() == nullptr; });
+        pumpUntil ([this]
+            { return widget->getOpenPopup() == nullptr; });
     }
 }
 
@@ -372,7 +377,8 @@ TEST_F (DragLabelVTTest, ReturnInThePopupWritesOnce)
     int writes = 0;
     struct Counter final : juce::ValueTree::Listener
     {
-        explicit Counter (int& n) : count (n) {}
+        explicit Counter (int& n)
+            : count (n) {}
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& p) override { count += p == level ? 1 : 0; }
         int& count;
     } counter (writes);
@@ -381,12 +387,14 @@ TEST_F (DragLabelVTTest, ReturnInThePopupWritesOnce)
     widget->mouseDoubleClick (makeMouseEvent (*widget, { 5.0f, 5.0f }));
     juce::Component::SafePointer<zelk::PopupValueEditor> popup (widget->getOpenPopup());
     ASSERT_NE (popup.getComponent(), nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&]
+        { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
     popup->valueField.getCurrentTextEditor()->selectAll();
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("-3");
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
-    ASSERT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     EXPECT_EQ (property(), -3.0);
     EXPECT_EQ (writes, 1);
     EXPECT_EQ (widget->valueLabel.getText(), "-3" + thinSpace + "dB");
@@ -403,7 +411,8 @@ TEST_F (DragLabelVTTest, ThePopupGoesWithTheWidget)
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("9");
 
     widget.reset();
-    EXPECT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }
 
@@ -417,7 +426,8 @@ TEST_F (DragLabelVTTest, ClosingTheEditorWithThePopupOpenIsClean)
     // As the product editor goes: its widgets first, then the editor.
     widget.reset();
     editor.reset();
-    EXPECT_TRUE (pumpUntil ([&] { return popup == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&]
+        { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }
 
@@ -469,15 +479,18 @@ TEST_F (DragLabelVTTest, PaintsNameAndValue)
     widget->valueLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     params.setProperty (level, -12.5, nullptr);
 
-    const auto image = kestra_test::paintPicture (130 * 3, 18 * 3, 3.0f, [this] (juce::Graphics& g) { widget->paintEntireComponent (g, false); });
+    const auto image = kestra_test::paintPicture (130 * 3, 18 * 3, 3.0f, [this] (juce::Graphics& g)
+        { widget->paintEntireComponent (g, false); });
     kestra_test::keepPicture (image, "draglabel");
 
     widget->mouseEnter (makeMouseEvent (*widget, { 1.0f, 1.0f }));
-    const auto hovered = kestra_test::paintPicture (130 * 3, 18 * 3, 3.0f, [this] (juce::Graphics& g) { widget->paintEntireComponent (g, false); });
+    const auto hovered = kestra_test::paintPicture (130 * 3, 18 * 3, 3.0f, [this] (juce::Graphics& g)
+        { widget->paintEntireComponent (g, false); });
     kestra_test::keepPicture (hovered, "draglabel-hover");
 
     // Text on both sides of the name border, nothing drawn by the slider itself.
-    auto darkPixels = [] (const juce::Image& picture, int x0, int x1) {
+    auto darkPixels = [] (const juce::Image& picture, int x0, int x1)
+    {
         int n = 0;
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = x0; x < x1; ++x)

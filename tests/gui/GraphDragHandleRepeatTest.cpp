@@ -8,8 +8,8 @@
 #include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDragHandle.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
 

@@ -17,8 +17,8 @@
 
 namespace
 {
-using zelk::GraphDragHandle;
 using graphtest::mouseEventAt;
+using zelk::GraphDragHandle;
 
 constexpr int left = juce::ModifierKeys::leftButtonModifier;
 constexpr int right = juce::ModifierKeys::rightButtonModifier;
@@ -241,7 +241,7 @@ TEST_F (GraphDragHandleTest, ClampsTheDrawnPositionToTheAxes)
     auto& h = makeHandle (GraphDragHandle::dot, { 1.5, 0.5 });
     EXPECT_FALSE (h.inRange);
     EXPECT_FLOAT_EQ (h.drawnPosition.x, 300.0f); // the axis end
-    EXPECT_FLOAT_EQ (h.centre.x, 450.0f);        // where a drag starts
+    EXPECT_FLOAT_EQ (h.centre.x, 450.0f); // where a drag starts
     EXPECT_EQ (h.getBounds(), (juce::Rectangle<int> { 293, 68, 15, 15 }));
 
     h.clampToAxes = false;
@@ -278,8 +278,12 @@ TEST_F (GraphDragHandleTest, TheFlagChangesSideNearTheAxisEnds)
     };
 
     const Case cases[] = {
-        { true, 100.0f, 88 }, { true, 12.0f, 12 }, { true, 12.5f, 1 },
-        { false, 100.0f, 100 }, { false, 288.0f, 276 }, { false, 287.5f, 288 },
+        { true, 100.0f, 88 },
+        { true, 12.0f, 12 },
+        { true, 12.5f, 1 },
+        { false, 100.0f, 100 },
+        { false, 288.0f, 276 },
+        { false, 287.5f, 288 },
     };
 
     for (const auto& c : cases)
@@ -479,9 +483,12 @@ TEST_F (GraphDragHandleTest, CallbacksReplaceTheListenerAndAHandleAloneMovesItse
     std::vector<juce::Point<double>> changes;
     int pressed = 0;
     int doubled = 0;
-    h.onValueChange = [&] (juce::Point<double> v) { changes.push_back (v); };
-    h.onMouseDown = [&] (const juce::MouseEvent&) { ++pressed; };
-    h.onDoubleClick = [&] (const juce::MouseEvent&) { ++doubled; };
+    h.onValueChange = [&] (juce::Point<double> v)
+    { changes.push_back (v); };
+    h.onMouseDown = [&] (const juce::MouseEvent&)
+    { ++pressed; };
+    h.onDoubleClick = [&] (const juce::MouseEvent&)
+    { ++doubled; };
 
     press (h, { 150, 75 });
     drag (h, { 160, 75 }, { 150, 75 });
@@ -572,7 +579,8 @@ TEST_F (GraphDragHandleTest, PaintsEveryKind)
     setAxis (xAxis, 0.0, 1.0, 0.0f, 320.0f);
     setAxis (yAxis, 0.0, 1.0, 200.0f, 0.0f);
 
-    const auto at = [] (float x, float y) { return juce::Point<double> { x / 320.0, (200.0 - y) / 200.0 }; };
+    const auto at = [] (float x, float y)
+    { return juce::Point<double> { x / 320.0, (200.0 - y) / 200.0 }; };
 
     // The product's two level lines; the lower one is hovered.
     auto& sMax = makeLevelLine (at (0, 40.25f).y);
@@ -595,11 +603,20 @@ TEST_F (GraphDragHandleTest, PaintsEveryKind)
     };
 
     const Placed placed[] = {
-        { 1, 20.5f, 150.5f, false, "" }, { 11, 45, 150, true, "" }, { 12, 70, 150, true, "" },
-        { 13, 95, 150, false, "" }, { 14, 120, 150, false, "" }, { 15, 145, 150, true, "" },
-        { 16, 170, 150, false, "" }, { 17, 195, 150, false, "3" }, { 18, 220, 150, true, "12" },
-        { 20, 245, 150, false, "" }, { 21, 270, 150, false, "" }, { 22, 20, 180, true, "" },
-        { 10, 45, 180, false, "" }, { 1, 70.5f, 180.5f, false, "" },
+        { 1, 20.5f, 150.5f, false, "" },
+        { 11, 45, 150, true, "" },
+        { 12, 70, 150, true, "" },
+        { 13, 95, 150, false, "" },
+        { 14, 120, 150, false, "" },
+        { 15, 145, 150, true, "" },
+        { 16, 170, 150, false, "" },
+        { 17, 195, 150, false, "3" },
+        { 18, 220, 150, true, "12" },
+        { 20, 245, 150, false, "" },
+        { 21, 270, 150, false, "" },
+        { 22, 20, 180, true, "" },
+        { 10, 45, 180, false, "" },
+        { 1, 70.5f, 180.5f, false, "" },
     };
 
     for (const auto& p : placed)
@@ -626,7 +643,8 @@ TEST_F (GraphDragHandleTest, PaintsEveryKind)
     auto& readout = makeHandle (GraphDragHandle::horizontalReadout, at (0, 120.5f), { 0, 0, 320, 24 });
     readout.colour = juce::Colours::white;
     auto& frequency = makeHandle (GraphDragHandle::verticalReadout, at (200, 0), { 0, 20, 90, 30 });
-    frequency.valueMapper = [] (double v) { return v * 704.0; }; // 440 Hz at x 200
+    frequency.valueMapper = [] (double v)
+    { return v * 704.0; }; // 440 Hz at x 200
     frequency.updatePosition();
 
     // The threshold boxes print their level in dB: on a level axis of their own.
@@ -677,8 +695,15 @@ TEST (GraphDragHandleTexts, ReadoutsShortenLargeValues)
     };
 
     const Case cases[] = {
-        { 0.0, "0.00" }, { 9.994, "9.99" }, { 9.996, "10.00" }, { 10.0, "10.0" }, { 99.94, "99.9" },
-        { 100.0, "100" }, { 999.4, "999" }, { 1000.0, "1.00k" }, { 12345.0, "12.35k" },
+        { 0.0, "0.00" },
+        { 9.994, "9.99" },
+        { 9.996, "10.00" },
+        { 10.0, "10.0" },
+        { 99.94, "99.9" },
+        { 100.0, "100" },
+        { 999.4, "999" },
+        { 1000.0, "1.00k" },
+        { 12345.0, "12.35k" },
     };
 
     for (const auto& c : cases)
@@ -709,7 +734,7 @@ TEST (GraphDragHandleTexts, NoteNamesFollowTheReferencePitch)
         { 440.0, std::numeric_limits<double>::quiet_NaN(), "" },
         { 440.0, std::numeric_limits<double>::infinity(), "" },
         { 440.0, 1.0e-300, "" }, // far below note 0
-        { 440.0, 1.0e6, "" },    // far above note 127
+        { 440.0, 1.0e6, "" }, // far above note 127
     };
 
     const auto savedA4 = zelk::referencePitchA4.load();

@@ -126,9 +126,16 @@ TEST (Icons, RedoIsUndoMirroredAboutTheMiddle)
     EXPECT_NEAR (redoBounds.getY(), undoBounds.getY(), 1.0e-3f);
     EXPECT_NEAR (redoBounds.getBottom(), undoBounds.getBottom(), 1.0e-3f);
 
-    // The arrow points up-left for undo: its head lies in the upper left.
-    EXPECT_LT (undoBounds.getX(), 10.0f);
-    EXPECT_LT (undoBounds.getY(), 10.0f);
+    // Turned a quarter left of upright: the tail's round cap at the lower
+    // middle, the arc over the top, the head's tip at the lower left.
+    const auto& undoPath = pathOf (*undo);
+    EXPECT_TRUE (undoPath.contains (22.1f, 29.2f));  // the tail's end, (15, 28) turned
+    EXPECT_FALSE (undoPath.contains (23.5f, 31.5f)); // beyond its round cap
+    EXPECT_TRUE (undoPath.contains (5.2f, 23.5f));   // just inside the tip, (5, 12) turned
+    EXPECT_FALSE (undoPath.contains (2.5f, 26.0f));  // beyond the tip
+    EXPECT_TRUE (undoPath.contains (22.1f, 9.9f));   // the arc at its top
+    EXPECT_TRUE (undoPath.contains (27.8f, 12.2f));  // and at (31, 20) turned
+    EXPECT_FALSE (undoPath.contains (20.0f, 20.0f)); // inside the curl
 
     const auto undoPicture = paintIcon (*undo, 40.0f, 40.0f);
     const auto redoPicture = paintIcon (*redo, 40.0f, 40.0f);

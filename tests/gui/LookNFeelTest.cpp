@@ -4,11 +4,11 @@
 
 namespace
 {
-using kestra_test::EditorHost;
-using kestra_test::isWhite;
-using kestra_test::looksLike;
-using kestra_test::picture;
-using kestra_test::probe;
+using lnf_test::EditorHost;
+using lnf_test::isWhite;
+using lnf_test::looksLike;
+using lnf_test::picture;
+using lnf_test::probe;
 
 //==============================================================================
 TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
@@ -594,5 +594,69 @@ TEST (LookNFeelTabs, BestWidthStaysBetweenTwoAndEightDepths)
     const auto depth = 24;
     EXPECT_EQ (host.lookNFeel().getTabButtonBestWidth (*tabs.getTabButton (0), depth), 2 * depth);
     EXPECT_EQ (host.lookNFeel().getTabButtonBestWidth (*tabs.getTabButton (1), depth), 8 * depth);
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+TEST (LookNFeelWidgets, FontsAndTextBoxes)
+{
+    EditorHost host;
+    auto& lnf = host.lookNFeel();
+
+    // Text-button fonts: 0.8 of the height, at most 13, rounded half away from zero.
+    juce::TextButton button;
+    for (const auto& [height, font] : std::vector<std::pair<int, float>> { { 20, 13.0f }, { 16, 13.0f }, { 15, 12.0f }, { 11, 9.0f }, { 9, 7.0f }, { 4, 3.0f } })
+        EXPECT_EQ (lnf.getTextButtonFont (button, height).getHeight(), font) << "button height " << height;
+
+    // Combo boxes: font 0.9 of the height, at most 15; the label 1 px in, as
+    // high as the box, with a border of 2 on three sides and the box's own colours.
+    auto& combo = host.add (std::make_unique<juce::ComboBox>(), { 0, 0, 120, 20 });
+    EXPECT_FLOAT_EQ (lnf.getComboBoxFont (combo).getHeight(), 15.0f); // 0.9 x 20 = 18, limited to 15
+    combo.setSize (120, 10);
+    EXPECT_FLOAT_EQ (lnf.getComboBoxFont (combo).getHeight(), 9.0f);
+    combo.setSize (120, 24);
+    combo.setColour (juce::Label::textColourId, juce::Colours::red);
+    std::unique_ptr<juce::Label> label (lnf.createComboBoxTextBox (combo));
+    EXPECT_EQ (label->getBorderSize(), juce::BorderSize<int> (2, 2, 2, 0));
+    EXPECT_TRUE (label->getText().isEmpty());
+    EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colours::red);
+    lnf.positionComboBoxText (combo, *label);
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (1, 0, 120 - 24 + 3, 24));
+    EXPECT_FLOAT_EQ (label->getFont().getHeight(), 15.0f);
+
+    // Slider text boxes in the default family at 13.
+    juce::Slider slider;
+    std::unique_ptr<juce::Label> box (lnf.createSliderTextBox (slider));
+    EXPECT_FLOAT_EQ (box->getFont().getHeight(), 13.0f);
+
+    // Popup menus and tabs.
+    EXPECT_FLOAT_EQ (lnf.getPopupMenuFont().getHeight(), 15.0f);
+    juce::TabbedButtonBar tabs (juce::TabbedButtonBar::TabsAtTop);
+    tabs.addTab ("Tab", juce::Colours::grey, -1);
+    const auto tabFont = lnf.getTabButtonFont (*tabs.getTabButton (0), 20.0f);
+    EXPECT_FLOAT_EQ (tabFont.getHeight(), zelk::getFontLarge().getHeight());
+    EXPECT_TRUE (tabFont.isBold());
+    EXPECT_EQ (lnf.getTypefaceForFont (tabFont), lnf.getBoldTypeface());
+}
+
+TEST (LookNFeelWidgets, TextEditorsTakeTheSchemeSelectionColour)
+{
+    EditorHost host;
+    auto& inside = host.add (std::make_unique<juce::TextEditor>(), { 0, 0, 100, 20 });
+    juce::Image image (juce::Image::ARGB, 100, 20, true);
+    juce::Graphics g (image);
+
+    host.lookNFeel().fillTextEditorBackground (g, 100, 20, inside);
+    EXPECT_EQ (inside.findColour (juce::TextEditor::highlightColourId), host.scheme ("selectionmain"));
+    EXPECT_EQ (inside.findColour (juce::TextEditor::focusedOutlineColourId), host.scheme ("selectionmain"));
+    EXPECT_EQ (image.getPixelAt (50, 10), inside.findColour (juce::TextEditor::backgroundColourId));
+
+    // Outside any editor (an alert window's field) the field keeps its colours.
+    juce::TextEditor outside;
+    host.lookNFeel().fillTextEditorBackground (g, 100, 20, outside);
+    EXPECT_EQ (outside.findColour (juce::TextEditor::highlightColourId), juce::Colour (0xffffa500));
+    EXPECT_FALSE (outside.isColourSpecified (juce::TextEditor::highlightColourId));
 }
 } // namespace

@@ -14,8 +14,13 @@
 
 #include <memory>
 
-namespace kestra_test
+namespace lnf_test
 {
+using kestra_test::keepPicture;
+using kestra_test::looksLike;
+using kestra_test::paintPicture;
+using kestra_test::probe;
+
 class EditorHost
 {
 public:
@@ -74,4 +79,4 @@ inline bool isWhite (juce::Colour c)
 {
     return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245;
 }
-} // namespace kestra_test
+} // namespace lnf_test

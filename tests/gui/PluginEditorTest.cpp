@@ -5,6 +5,7 @@
 #include "framework/gui/DragDistributionContainer.h"
 #include "framework/gui/LookNFeel.h"
 #include "framework/gui/PluginEditor.h"
+#include "framework/gui/PresetGUIManager.h"
 #include "framework/state/EditorTiming.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,34 @@ TEST_F (PluginEditorTest, SettingsWrittenOnAHostThreadReachTheEditorOnTheMessage
     editor.reset();
     runMessageLoop();
     EXPECT_EQ (zelk::PluginEditor::getSharedLookNFeelUsers(), 0);
+}
+
+TEST_F (PluginEditorTest, PresetNameReachesThePresetManagerOnTheMessageThread)
+{
+    EditorTestProcessor processor;
+    TestEditor editor (processor);
+
+    // Without a preset manager the name change and the menu do nothing.
+    processor.params.setProperty (zelk::StateIds::progname, "Bass", nullptr);
+    editor.showPresetMenu (&editor);
+
+    editor.presetGUIManager = std::make_unique<zelk::PresetGUIManager> (processor.state, juce::String(), "ksrapreset",
+        juce::File(), zelk::StateIds::loadprogram, zelk::StateIds::exportprogram);
+    auto& manager = *editor.presetGUIManager;
+
+    processor.params.setProperty (zelk::StateIds::progname, "Vocals\\Soft", nullptr);
+    EXPECT_EQ (manager.currentName, "Vocals\\Soft");
+
+    // "progname" in a tree that is not this state's "params" is someone else's.
+    auto copy = processor.params.createCopy();
+    copy.setProperty (zelk::StateIds::progname, "Elsewhere", nullptr);
+    EXPECT_EQ (manager.currentName, "Vocals\\Soft");
+
+    // A host restoring its state on its own thread: the name arrives through the message loop.
+    writeOnAnotherThread ([&processor] { processor.params.setProperty (zelk::StateIds::progname, "Restored", nullptr); });
+    EXPECT_EQ (manager.currentName, "Vocals\\Soft");
+    runMessageLoop();
+    EXPECT_EQ (manager.currentName, "Restored");
 }
 
 //==============================================================================

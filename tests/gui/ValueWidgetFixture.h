@@ -8,8 +8,8 @@
 #include "framework/gui/PluginEditor.h"
 #include "framework/state/PluginProcessor.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 
@@ -24,7 +24,8 @@ namespace value_widget_test
 class TestProcessor final : public zelk::PluginProcessor
 {
 public:
-    TestProcessor() : PluginProcessor (0) {}
+    TestProcessor()
+        : PluginProcessor (0) {}
 
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }
@@ -38,7 +39,8 @@ public:
     static constexpr int width = 550;
     static constexpr int height = 260;
 
-    explicit TestEditor (zelk::PluginProcessor& p) : PluginEditor (p) { setSize (width, height); }
+    explicit TestEditor (zelk::PluginProcessor& p)
+        : PluginEditor (p) { setSize (width, height); }
 };
 
 /** Delivers every message waiting for the message thread. */
@@ -114,7 +116,8 @@ protected:
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (true);
-        pumpUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); });
+        pumpUntil ([this]
+            { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); });
         params = processor->params;
         processor->undoManager.clearUndoHistory();
     }

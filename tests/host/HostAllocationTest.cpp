@@ -17,50 +17,40 @@ namespace
 {
 const char* const pluginModulePath = "Kestra.vst3/Contents/";
 
-// JUCE 7.0.5's VST3 plug-in client (compiled into the plug-in, not its own
-// code) copies each input bus's channel mapping, a struct holding a vector,
-// by value on every block (ClientBufferMapperData::setUpInputChannels):
-// one allocation and one free per input bus and block. These are told apart
-// by the function they come from and bounded; everything else must be 0.
-const char* const jucePluginClientBlockFunction = "juce::JuceVST3Component::processAudio<float>";
-
-/** The scope's allocations and frees that are not the JUCE client's known
-    per-block ones, and a description of where they came from. */
-struct Attributed
+/** Where the scope's allocations and frees came from, for a failure message. */
+std::string describe (const AllocationCounter::Scope& scope)
 {
-    std::int64_t clientAllocations = 0;
-    std::int64_t clientFrees = 0;
-    std::int64_t otherAllocations = 0;
-    std::int64_t otherFrees = 0;
-    std::string others;
-};
-
-Attributed attribute (const AllocationCounter::Scope& scope)
-{
-    Attributed a;
+    std::string text;
 
     for (const auto& site : scope.sites())
     {
         const auto function = AllocationCounter::functionAt (site.caller);
-
-        if (function.rfind (jucePluginClientBlockFunction, 0) == 0 || function.find (std::string (" ") + jucePluginClientBlockFunction) != std::string::npos)
-        {
-            a.clientAllocations += site.allocations;
-            a.clientFrees += site.frees;
-            continue;
-        }
-
-        a.otherAllocations += site.allocations;
-        a.otherFrees += site.frees;
-        a.others += "\n  " + std::to_string (site.allocations) + " allocation(s), " + std::to_string (site.frees) + " free(s) in "
-                    + (function.empty() ? "an unknown function" : function);
+        text += "\n  " + std::to_string (site.allocations) + " allocation(s), " + std::to_string (site.frees) + " free(s) in "
+                + (function.empty() ? "an unknown function" : function);
     }
 
-    // Sites beyond the table's room are not listed, but still counted.
-    a.otherAllocations = scope.allocations() - a.clientAllocations;
-    a.otherFrees = scope.frees() - a.clientFrees;
-    return a;
+    return text;
 }
+
+/** Blocks through the host, counting only the process calls. */
+struct CountedBlocks
+{
+    std::int64_t allocations = 0;
+    std::int64_t frees = 0;
+    std::string sites;
+
+    void process (HostedKestra& k, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        AllocationCounter::Scope scope;
+        k.plugin().processBlock (buffer, midi);
+        scope.stop();
+        allocations += scope.allocations();
+        frees += scope.frees();
+        if (scope.allocations() != 0 || scope.frees() != 0)
+            sites += describe (scope);
+        midi.clear();
+    }
+};
 } // namespace
 
 TEST (HostAllocation, CounterSeesThePluginModulesOwnAllocations)
@@ -86,7 +76,9 @@ TEST (HostAllocation, CounterSeesThePluginModulesOwnAllocations)
     EXPECT_GE (onThisThread, fromModule);
 }
 
-TEST (HostAllocation, NoneInProcessWhileTheParametersRest)
+// Nothing in the process call allocates, JUCE's plug-in client included:
+// blocks of 1 to 4096 samples at every rate, with S-Range off and on.
+TEST (HostAllocation, NoneInProcessAtAnyBlockSize)
 {
     struct Case
     {
@@ -103,8 +95,8 @@ TEST (HostAllocation, NoneInProcessWhileTheParametersRest)
         { 192000.0, 2, true },
     };
 
-    constexpr int prepared = 512;
-    const int blockSizes[] = { 512, 1, 64, 333, 512, 100, 7 };
+    constexpr int prepared = 4096;
+    const int blockSizes[] = { 512, 1, 64, 333, 4096, 100, 7, 1024, 1025, 2048 };
 
     for (const auto& c : cases)
     {
@@ -121,11 +113,11 @@ TEST (HostAllocation, NoneInProcessWhileTheParametersRest)
         const auto warmUp = static_cast<int> (c.rate);
         juce::AudioBuffer<float> buffer (std::max (k.plugin().getTotalNumInputChannels(), k.plugin().getTotalNumOutputChannels()), prepared);
         juce::MidiBuffer midi;
+        CountedBlocks counted;
 
-        const auto run = [&] (int from, int to)
+        const auto run = [&] (int from, int to, bool count)
         {
             size_t next = 0;
-            std::int64_t blocks = 0;
 
             for (int pos = from; pos < to;)
             {
@@ -136,26 +128,86 @@ TEST (HostAllocation, NoneInProcessWhileTheParametersRest)
                 for (int ch = 0; ch < c.channels; ++ch)
                     buffer.copyFrom (ch, 0, input, ch, pos, n);
 
-                k.plugin().processBlock (buffer, midi);
+                if (count)
+                    counted.process (k, buffer, midi);
+                else
+                    k.plugin().processBlock (buffer, midi);
+
                 midi.clear();
                 pos += n;
-                ++blocks;
             }
-
-            return blocks;
         };
 
-        run (0, warmUp);
+        run (0, warmUp, false);
+        run (warmUp, input.getNumSamples(), true);
 
-        AllocationCounter::Scope scope;
-        const auto blocks = run (warmUp, input.getNumSamples());
-        scope.stop();
-
-        const auto a = attribute (scope);
-        EXPECT_EQ (a.otherAllocations, 0) << a.others;
-        EXPECT_EQ (a.otherFrees, 0) << a.others;
-        EXPECT_LE (a.clientAllocations, blocks) << "JUCE's client: at most one per block and input bus";
-        EXPECT_LE (a.clientFrees, blocks);
+        EXPECT_EQ (counted.allocations, 0) << counted.sites;
+        EXPECT_EQ (counted.frees, 0) << counted.sites;
     }
+}
+
+// The host moves the crossfade, the window and S-Range across their ranges
+// in the process call's parameter queue, with bypass switching too: the
+// latency grows and shrinks, and still nothing allocates.
+TEST (HostAllocation, NoneWhileTheTimesMove)
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 512;
+    HostedKestra k (rate, prepared);
+    ASSERT_TRUE (k.isLoaded());
+    ASSERT_TRUE (k.setLayout (2));
+    k.prepare (rate, prepared);
+
+    const auto noise = makeNoise (2, prepared, 0.3f);
+    juce::AudioBuffer<float> buffer (2, prepared);
+    juce::MidiBuffer midi;
+    CountedBlocks counted;
+
+    // One block first: the host's own buffer lists take their size (the
+    // host's code, in this process).
+    buffer.makeCopyOf (noise, true);
+    k.processBlock (buffer);
+
+    const float positions[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.75f };
+    int step = 0;
+    for (const auto bypass : { 0.0f, 1.0f, 0.0f })
+        for (const auto crossfade : positions)
+            for (const auto window : positions)
+                for (const auto sRange : { 0.0f, 1.0f })
+                {
+                    k.setNormalised ("bypass", bypass);
+                    k.setNormalised ("crossfade", crossfade);
+                    k.setNormalised ("window", window);
+                    k.setNormalised ("S-Range enabled", sRange);
+                    buffer.makeCopyOf (noise, true);
+                    counted.process (k, buffer, midi);
+                    ++step;
+                }
+
+    EXPECT_GT (step, 200);
+    EXPECT_EQ (counted.allocations, 0) << counted.sites;
+    EXPECT_EQ (counted.frees, 0) << counted.sites;
+}
+
+// A host that sends twice the samples it announced gets all of them
+// processed: the same output as the same signal in announced blocks.
+TEST (HostAllocation, ABlockTwiceTheAnnouncedSizeIsProcessedWhole)
+{
+    constexpr double rate = 44100.0;
+    constexpr int announced = 256;
+    const auto input = makeNoise (2, 16 * announced, 0.3f);
+
+    HostedKestra reference (rate, announced);
+    HostedKestra k (rate, announced);
+    ASSERT_TRUE (reference.isLoaded() && k.isLoaded());
+    ASSERT_TRUE (reference.setLayout (2) && k.setLayout (2));
+    reference.prepare (rate, announced);
+    k.prepare (rate, announced);
+
+    const auto expected = reference.process (input, { announced });
+    const auto got = k.process (input, { 2 * announced });
+
+    EXPECT_EQ (maxDifference (got, expected), 0.0f);
+    EXPECT_GT (rms (got, got.getNumSamples() / 2, got.getNumSamples() / 2), 0.05f) << "the input comes through";
 }
 } // namespace hosttest

@@ -56,7 +56,10 @@ struct LatencyListener final : juce::AudioProcessorListener
     std::vector<int> reported;
 };
 
-TEST (KestraLatency, TheHostHearsOfAChangeWithinOneBlock)
+// The audio path runs with a new latency from the block that brings the
+// change; the host hears of it on the message thread, at the next tick (from
+// the audio thread JUCE would post a message, which allocates).
+TEST (KestraLatency, TheHostHearsOfAChangeAtTheNextTick)
 {
     auto processor = makeProcessor (false);
     processor->prepareToPlay (44100.0, 512);
@@ -66,10 +69,13 @@ TEST (KestraLatency, TheHostHearsOfAChangeWithinOneBlock)
 
     automate (*processor, P::sRangeParam, 1.0f); // host automation, from the host's thread
     run (*processor, { silence (512), silence (512) }, 512);
+    EXPECT_TRUE (listener.reported.empty()) << "nothing from the audio thread";
+    processor->timerCallback();
     ASSERT_EQ (listener.reported, std::vector<int> { 5738 });
 
     automate (*processor, P::crossfadeParam, 100.0f);
     run (*processor, { silence (512), silence (512) }, 512);
+    processor->timerCallback();
     EXPECT_EQ (processor->getLatencySamples(), 512 + 2205 + 44 + 441 + 4410 + 4410);
 
     processor->removeListener (&listener);
@@ -162,6 +168,7 @@ TEST (KestraLatency, StaysCurrentWhileBypassed)
     automate (*processor, P::sRangeParam, 1.0f);
     process (position);
     position += block;
+    processor->timerCallback();
     EXPECT_EQ (processor->getLatencySamples(), 1328 + 4410) << "reported while bypassed";
 
     // Long enough for the bypassed dry path to carry the new delay.
