@@ -3,6 +3,7 @@
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/PluginEditor.h"
 #include "platform/DesktopOpener.h"
+#include "product/editor/GUIBlocker.h"
 #include "product/editor/KestraGUI.h"
 
 namespace zelk
@@ -154,6 +155,18 @@ void GlobalSettingsPane::resized()
     makerSiteButton->setBounds (half - 50, 150, 100, 18);
     buildInfoLabel->setBounds (0, 180, w, 20);
     updateButton->setBounds (half - 43, 193, 86, 18);
+}
+
+void GlobalSettingsPane::parentSizeChanged()
+{
+    auto* productEditor = dynamic_cast<KestraGUI*> (getParentComponent());
+    if (productEditor == nullptr || ! isVisible())
+        return;
+
+    if (productEditor->overlayBlocker != nullptr)
+        productEditor->overlayBlocker->setBounds (productEditor->getLocalBounds());
+
+    centreWithSize (getWidth(), getHeight());
 }
 
 void GlobalSettingsPane::buttonClicked (juce::Button* button)

@@ -38,6 +38,9 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Keeps the overlay over the whole editor and the pane centred when the
+        editor changes its height (the expert view, switched in any instance). */
+    void parentSizeChanged() override;
 
     // juce::Button::Listener
     void buttonClicked (juce::Button* button) override;

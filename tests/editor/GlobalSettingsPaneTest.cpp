@@ -87,6 +87,11 @@ TEST_F (AboutOverlay, ExpertViewPutsThePaneLower)
     auto& pane = showAbout();
     EXPECT_EQ (gui().overlayBlocker->getBounds(), juce::Rectangle<int> (0, 0, 550, 340));
     EXPECT_EQ (pane.getBounds(), juce::Rectangle<int> (175, 53, 200, 235));
+
+    // Closed in another instance while the pane shows: the overlay follows.
+    globals().setProperty (ProductStateIds::expertsettings, false, nullptr);
+    EXPECT_EQ (gui().overlayBlocker->getBounds(), juce::Rectangle<int> (0, 0, 550, 260));
+    EXPECT_EQ (pane.getBounds(), juce::Rectangle<int> (175, 13, 200, 235));
 }
 
 TEST_F (AboutOverlay, PaneShowsItsTextsAndButtonsAtTheirPlaces)
