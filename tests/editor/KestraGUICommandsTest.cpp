@@ -136,7 +136,8 @@ protected:
 
     const juce::File presets = zelk::getPresetsFolder();
     const juce::File manual = zelk::getDataFolder().getChildFile ("Kestra Manual.pdf");
-    const juce::File outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestra-export-test");
+    const juce::File outside = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("kestra-export-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     std::vector<juce::File> made;
     std::map<int, juce::String> idToPath;
     std::vector<juce::String> opened;
@@ -468,6 +469,9 @@ TEST_F (KestraGUICommands, MissingManualsMessageBoxIsDrawnByTheProductsLook)
     EXPECT_NE (dynamic_cast<zelk::KestraLookNFeel*> (&box->getLookAndFeel()), nullptr);
     writePicture (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "manual-missing", 2);
 
+    // The host closes the editor while the box shows; then the user answers.
+    close();
+    runPostedCalls();
     box->triggerButtonClick (" OK ");
     runPostedCalls();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
