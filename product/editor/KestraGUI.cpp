@@ -50,6 +50,7 @@ constexpr int sizeRadioGroup = 37;
 constexpr float titleFontHeight = 23.0f;
 constexpr float titleMinimumHorizontalScale = 0.5f;
 constexpr float captionFontHeight = 15.0f;
+constexpr float captionMinimumHorizontalScale = 0.6f; // a wide face squeezes rather than cuts a caption
 constexpr float iconButtonInset = 3.0f;
 constexpr float smallSizeIconOffsetX = 4.0f;
 constexpr std::array<float, 3> sizeIconSides { 8.0f, 12.0f, 16.0f };
@@ -158,6 +159,7 @@ void setUpCaption (juce::Label& label, const juce::String& text, const juce::Str
     label.setJustificationType (juce::Justification::centred);
     label.setTooltip (tooltip);
     label.setBorderSize ({});
+    label.setMinimumHorizontalScale (captionMinimumHorizontalScale);
     label.setFont (juce::Font (captionFontHeight));
     label.setColour (juce::Label::textColourId, textColour);
     zelk::setParameterIdProperty (label, parameterIndex);

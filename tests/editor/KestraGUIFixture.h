@@ -17,13 +17,6 @@
 #include <cmath>
 #include <memory>
 
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop); modal loops
-// are off in the plug-in's JUCE.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kestra_test
 {
 class KestraGUIFixture : public ::testing::Test
