@@ -54,7 +54,7 @@ GlobalSettingsPane::GlobalSettingsPane (PluginEditor* productEditor)
     makerSiteButton = makeButton ("Varnholt website..", juce::String ("Click to browse to **") + makerSiteAddress + "**.");
     firmSiteButton = makeButton ("Orlen website..", juce::String ("Click to browse to **") + firmSiteAddress + "**.");
 
-    // Colours in the order maker, design firm, update, as the scheme names them.
+    // The three buttons share their colours, read from the scheme once here.
     for (auto* button : { makerSiteButton.get(), firmSiteButton.get(), updateButton.get() })
     {
         button->setColour (juce::TextButton::buttonColourId, getColour (ColourIds::foreground_panel));
