@@ -19,7 +19,25 @@ void makePlannerThreadSafe()
 {
     static std::once_flag once;
     std::call_once (once, []
-        { fftwf_make_planner_thread_safe(); });
+        {
+            fftwf_make_planner_thread_safe();
+            fftwf_set_timelimit (RealFft::maxPlanningSecondsPerPlan);
+        });
+}
+
+/** The smallest 2^k or 3 × 2^k within 2 .. 3 × 2^15 not below the size. */
+int smoothSizeNotBelow (int requested) noexcept
+{
+    int best = 1 << RealFft::maxOrder;
+    for (int order = RealFft::minOrder; order <= RealFft::maxOrder; ++order)
+    {
+        const int power = 1 << order;
+        if (power >= requested)
+            best = std::min (best, power);
+        if (order < RealFft::maxOrder && 3 * (power / 2) >= requested && power >= 4)
+            best = std::min (best, 3 * (power / 2));
+    }
+    return best;
 }
 
 fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
@@ -56,12 +74,16 @@ void RealFft::destroyPlans() noexcept
     size = 0;
 }
 
-bool RealFft::setSize (int requestedSize)
+bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
 {
     makePlannerThreadSafe();
 
     int newSize = 0;
-    if (requestedSize > 0)
+    if (requestedSize > 0 && sizes == Sizes::powerOfTwoOrThreeTimes)
+    {
+        newSize = smoothSizeNotBelow (requestedSize);
+    }
+    else if (requestedSize > 0)
     {
         // The order is log2 of the size rounded to the nearest integer, in
         // single precision, so a size that is not a power of two gets the
@@ -70,7 +92,8 @@ bool RealFft::setSize (int requestedSize)
         newSize = 1 << order;
     }
 
-    if (newSize == size && isReady())
+    const bool wantInverse = directions == Directions::both;
+    if (newSize == size && isReady() && (inversePlan != nullptr) == wantInverse)
         return true;
 
     destroyPlans();
@@ -88,12 +111,14 @@ bool RealFft::setSize (int requestedSize)
         return false;
     }
 
-    // FFTW_ESTIMATE: a measured plan would take a large part of a second and
-    // overwrite the buffers while planning.
-    auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_ESTIMATE);
-    auto* inv = fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    // Measured plans, planned on the instance's own buffers (measuring
+    // overwrites them). The first plan of a size pays the bounded measuring;
+    // FFTW's wisdom makes the others at once, whatever instance asks.
+    auto* fwd = fftwf_plan_dft_r2c_1d (newSize, realBuffer.data(), asComplex (spectrumBuffer.data()), FFTW_MEASURE);
+    auto* inv = wantInverse ? fftwf_plan_dft_c2r_1d (newSize, asComplex (spectrumBuffer.data()), realBuffer.data(), FFTW_MEASURE | FFTW_DESTROY_INPUT)
+                            : nullptr;
 
-    if (fwd == nullptr || inv == nullptr)
+    if (fwd == nullptr || (wantInverse && inv == nullptr))
     {
         if (fwd != nullptr)
             fftwf_destroy_plan (fwd);
@@ -132,7 +157,7 @@ void RealFft::forward (const float* input, float* spectrum) noexcept
 
 void RealFft::inverse (const float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;
@@ -152,7 +177,7 @@ void RealFft::inverse (const float* spectrum, float* output) noexcept
 
 void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept
 {
-    if (! isReady())
+    if (! isReady() || inversePlan == nullptr)
         return;
 
     const auto n = (std::size_t) size;
@@ -165,9 +190,9 @@ void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, 
 
     forward (output, spectrum);
 
-    // Power spectrum, with the inverse's 1/N applied here: N is a power of
-    // two, so scaling before or after the (linear) inverse gives the same
-    // bits, and this pass is half as long.
+    // Power spectrum, with the inverse's 1/N applied here, where the pass is
+    // half as long (for a power of two, scaling before or after the linear
+    // inverse gives the same bits).
     const auto scale = getScale();
     const auto bins = n / 2 + 1;
     for (std::size_t k = 0; k < bins; ++k)

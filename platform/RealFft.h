@@ -4,7 +4,8 @@
 
 namespace zelk::platform
 {
-/** A real FFT of a power-of-two size N, both directions unscaled.
+/** A real FFT of size N, a power of two or three times one, both directions
+    unscaled.
 
     The spectrum is in the complex-conjugate-symmetric layout: N + 2 floats
     holding the real and imaginary part of bins 0..N/2, interleaved
@@ -12,7 +13,11 @@ namespace zelk::platform
 
     setSize() allocates and plans; call it while preparing, never on the audio
     thread. Several instances may be set up at the same time on different
-    threads. The transforms themselves allocate nothing and may run on the
+    threads. Plans are measured: the first plan of each size in the process
+    times FFTW's candidates (a bounded while, see maxPlanningSecondsPerPlan)
+    and leaves the winner in FFTW's wisdom in memory, so every later plan of
+    that size, in any instance, is made at once and is the same algorithm
+    (same results, bit for bit). The transforms themselves allocate nothing and may run on the
     audio thread; one instance must not run transforms on two threads at once
     (the inverse uses the instance's scratch buffer). Buffers handed to the
     transforms are fastest when 64-byte aligned (AlignedBuffer); others are
@@ -22,6 +27,26 @@ class RealFft
 public:
     static constexpr int minOrder = 1; // N = 2
     static constexpr int maxOrder = 16; // N = 65536
+
+    /** FFTW's bound on the measuring of one plan. The detector's sizes for
+        one sample rate take three plans (a forward of the frame, a forward
+        and an inverse of the padded frame): at most about half a second, once
+        per process. */
+    static constexpr double maxPlanningSecondsPerPlan = 0.16;
+
+    /** Which sizes setSize takes. */
+    enum class Sizes
+    {
+        powerOfTwo, // the power of two nearest to the size asked for
+        powerOfTwoOrThreeTimes // also 3 × 2^k (1536, 3072 ...), the smallest not below the size
+    };
+
+    /** Which transforms setSize plans. */
+    enum class Directions
+    {
+        both,
+        forwardOnly // inverse() and autocorrelate() then do nothing
+    };
 
     RealFft() noexcept = default;
     explicit RealFft (int transformSize) { setSize (transformSize); }
@@ -34,13 +59,14 @@ public:
         log2 (size) rounded), kept within 2..65536. A size of 0 or less, or a
         failed allocation, leaves the transform empty (isReady() false).
         Returns isReady(). */
-    bool setSize (int size);
+    bool setSize (int size, Sizes sizes = Sizes::powerOfTwo, Directions directions = Directions::both);
 
     [[nodiscard]] bool isReady() const noexcept { return forwardPlan != nullptr; }
     [[nodiscard]] int getSize() const noexcept { return size; }
     /** N/2 + 1, the number of complex bins of the spectrum. */
     [[nodiscard]] int getNumBins() const noexcept { return size > 0 ? size / 2 + 1 : 0; }
-    /** 1/N, the factor that makes inverse (forward (x)) equal to x. */
+    /** 1/N, the factor that makes inverse (forward (x)) equal to x (exact
+        only for a power of two). */
     [[nodiscard]] float getScale() const noexcept { return size > 0 ? 1.0f / (float) size : 0.0f; }
 
     /** N real samples in, N + 2 floats of spectrum out. Does nothing when the

@@ -57,17 +57,27 @@ std::vector<float> voiceLike (double rate, double seconds)
 }
 
 // The three transforms of one analysis on FFTW itself: an F-point forward
-// for the spectrum, a 2F-point forward and inverse for the autocorrelation.
+// for the spectrum, a forward and an inverse of the padded length P for the
+// autocorrelation. As the analysis makes them: measured plans, P = 1.5 F.
+// The reference of the earlier design: FFTW_ESTIMATE plans, P = 2 F.
 struct ThreeFfts
 {
-    explicit ThreeFfts (int f)
+    enum class Kind
+    {
+        asTheAnalysis,
+        estimatedTwiceTheFrame
+    };
+
+    explicit ThreeFfts (int f, Kind kind = Kind::asTheAnalysis)
         : frame ((std::size_t) f), padded (2 * (std::size_t) f), spectrum ((std::size_t) f + 2), wide (2 * (std::size_t) f + 2)
     {
+        const auto p = kind == Kind::asTheAnalysis ? f + f / 2 : 2 * f;
+        const unsigned flags = kind == Kind::asTheAnalysis ? FFTW_MEASURE : FFTW_ESTIMATE;
         auto* spec = reinterpret_cast<fftwf_complex*> (spectrum.data());
         auto* wideSpec = reinterpret_cast<fftwf_complex*> (wide.data());
-        forwardF = fftwf_plan_dft_r2c_1d (f, frame.data(), spec, FFTW_ESTIMATE);
-        forward2F = fftwf_plan_dft_r2c_1d (2 * f, padded.data(), wideSpec, FFTW_ESTIMATE);
-        inverse2F = fftwf_plan_dft_c2r_1d (2 * f, wideSpec, padded.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        forwardF = fftwf_plan_dft_r2c_1d (f, frame.data(), spec, flags);
+        forward2F = fftwf_plan_dft_r2c_1d (p, padded.data(), wideSpec, flags);
+        inverse2F = fftwf_plan_dft_c2r_1d (p, wideSpec, padded.data(), flags | FFTW_DESTROY_INPUT);
         const auto x = noise ((std::size_t) f, 0.1f, 7);
         std::copy (x.begin(), x.end(), frame.begin());
         std::copy (x.begin(), x.end(), padded.begin());
@@ -123,7 +133,9 @@ void analyseFrame (benchmark::State& state)
     detector->process (x.data(), out.data(), (int) x.size());
 
     ThreeFfts ffts { f };
+    ThreeFfts earlier { f, ThreeFfts::Kind::estimatedTwiceTheFrame };
     const auto fftsBefore = ffts.secondsPerRun();
+    const auto earlierBefore = earlier.secondsPerRun();
 
     const auto start = threadCpuSeconds();
     for (auto _ : state)
@@ -134,14 +146,16 @@ void analyseFrame (benchmark::State& state)
     const auto analysis = (threadCpuSeconds() - start) / (double) state.iterations();
 
     const auto fftsAlone = 0.5 * (fftsBefore + ffts.secondsPerRun());
+    const auto earlierAlone = 0.5 * (earlierBefore + earlier.secondsPerRun());
     state.counters["ffts_us"] = fftsAlone * 1e6;
+    state.counters["estimate_2f_ffts_us"] = earlierAlone * 1e6;
     state.counters["analysis_us"] = analysis * 1e6;
     state.counters["ratio"] = analysis / fftsAlone;
 }
 
 void threeFftsAlone (benchmark::State& state)
 {
-    ThreeFfts ffts { (int) state.range (0) };
+    ThreeFfts ffts { (int) state.range (0), state.range (1) != 0 ? ThreeFfts::Kind::asTheAnalysis : ThreeFfts::Kind::estimatedTwiceTheFrame };
     for (auto _ : state)
         ffts.run();
 }
@@ -172,5 +186,5 @@ void detectorAndGateShaping (benchmark::State& state)
 } // namespace
 
 BENCHMARK (analyseFrame)->Arg (1024)->Arg (2048)->Arg (4096)->Unit (benchmark::kMicrosecond);
-BENCHMARK (threeFftsAlone)->Arg (1024)->Arg (2048)->Arg (4096)->Unit (benchmark::kMicrosecond);
+BENCHMARK (threeFftsAlone)->ArgNames ({ "frame", "measured" })->ArgsProduct ({ { 1024, 2048, 4096 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (detectorAndGateShaping)->Unit (benchmark::kMillisecond)->MinTime (2.0);

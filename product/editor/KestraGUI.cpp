@@ -5,6 +5,7 @@
 #include "framework/gui/DragLabelVT.h"
 #include "framework/gui/Icons.h"
 #include "framework/gui/LookNFeel.h"
+#include "framework/gui/PresetGUIManager.h"
 #include "framework/gui/ScalablePluginEditor.h"
 #include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
@@ -13,25 +14,18 @@
 #include "product/editor/ExpertDrawer.h"
 #include "product/editor/GUIBlocker.h"
 #include "product/editor/KestraColourScheme.h"
-#if __has_include("product/editor/KestraKnob.h")
-    #include "product/editor/KestraKnob.h"
-#endif
+#include "product/editor/KestraKnob.h"
 #include "product/editor/KestraLookNFeel.h"
 #include "product/editor/KestraSlider.h"
 #include "product/editor/KestraSoloButton.h"
-#include "product/editor/TypedValue.h"
+#include "product/editor/KestraWaveformDisplay.h"
 #include "product/editor/PathButton.h"
+#include "product/editor/TypedValue.h"
 #include "product/processor/KestraAudioProcessor.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
 #include "product/processor/dsp/SampleFunctions.h"
 
-#if __has_include("framework/gui/PresetGUIManager.cpp")
-    #include "framework/gui/PresetGUIManager.h"
-#endif
-#if __has_include("product/editor/KestraWaveformDisplay.h")
-    #include "product/editor/KestraWaveformDisplay.h"
-#endif
 #if __has_include("product/editor/GlobalSettingsPane.h")
     #include "product/editor/GlobalSettingsPane.h"
 #endif
@@ -54,7 +48,6 @@ constexpr float captionMinimumHorizontalScale = 0.6f; // a wide face squeezes ra
 constexpr float iconButtonInset = 3.0f;
 constexpr float smallSizeIconOffsetX = 4.0f;
 constexpr std::array<float, 3> sizeIconSides { 8.0f, 12.0f, 16.0f };
-const juce::Colour transparentWhite { 0x00ffffffu };
 
 /** The modifier word of the keyboard shortcuts in tooltips. */
 const juce::String shortcutModifierName { "Ctrl" };
@@ -74,13 +67,12 @@ juce::Path makeSRangeIconPath()
     return path;
 }
 
-/** True on the message thread, or on a thread that holds the message
-    manager's lock (a host that opens the editor or restores its state
-    from a thread of its own under the lock): components may be touched. */
+/** True on the message thread. Anything else that writes the state (a host
+    restoring it on a thread of its own, even one that holds the message
+    manager's lock) reaches the controls through a posted call. */
 bool mayTouchComponents()
 {
-    const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return juce::MessageManager::existsAndIsCurrentThread();
 }
 
 /** A colour at half its alpha (rounded, at most 255). */
@@ -255,12 +247,10 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     addAndMakeVisible (*expertDrawer);
 
     visualDataTree.setTree (getStateChild (zelk::StateIds::vd), nullptr);
-#if __has_include("product/editor/KestraWaveformDisplay.h")
     waveformDisplay = std::make_unique<zelk::KestraWaveformDisplay> (this);
     waveformDisplay->setColours (getColour (colours::background_display), getColour (colours::background_panel));
     waveformDisplay->setDataSource (visualDataTree.getTree(), ids::inputsignal, ids::esssignal, ids::seventgainsignal);
     addAndMakeVisible (*waveformDisplay);
-#endif
 
     buildSizeButtons();
 
@@ -278,10 +268,8 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     expertButton->getToggleStateValue().referTo (globalParams.getPropertyAsValue (expertsettings, &undoManager));
     addAndMakeVisible (*expertButton);
 
-#if __has_include("framework/gui/PresetGUIManager.cpp")
     presetGUIManager = std::make_unique<zelk::PresetGUIManager> (state, juce::String(), "ksrapreset", zelk::getDataSubfolder ("Presets"),
         zelk::StateIds::loadprogram, zelk::StateIds::exportprogram);
-#endif
 
 #if __has_include("product/editor/GlobalSettingsPane.h")
     aboutPane = std::make_unique<zelk::GlobalSettingsPane> (this);
@@ -449,17 +437,11 @@ void KestraGUI::updateDisplayGain (bool sPart)
     const auto level = static_cast<double> (params.getProperty (sPart ? ids::level_s : ids::level_nons));
     const auto otherSolo = static_cast<bool> (params.getProperty (sPart ? ids::solo_nons : ids::solo_s));
     const auto gain = displayGain (level, otherSolo);
-    juce::ignoreUnused (gain);
-
-#if __has_include("product/editor/KestraWaveformDisplay.h")
-    if (waveformDisplay == nullptr)
-        return;
 
     if (sPart)
         waveformDisplay->sGain = gain;
     else
         waveformDisplay->nonSGain = gain;
-#endif
 }
 
 void KestraGUI::buildSoloButton (bool sPart)
@@ -491,7 +473,6 @@ void KestraGUI::buildSoloButton (bool sPart)
 
 void KestraGUI::buildKnob (bool crossfade)
 {
-#if __has_include("product/editor/KestraKnob.h")
     auto& caption = crossfade ? crossfadeCaption : windowCaption;
     auto& knob = crossfade ? crossfadeKnob : windowKnob;
     auto& valueField = crossfade ? crossfadeValueLabel : windowValueLabel;
@@ -518,9 +499,6 @@ void KestraGUI::buildKnob (bool crossfade)
     valueField->popupEditingDisabled = true;
     valueField->valueLabel.setEditable (true, false, false);
     addChildComponent (*valueField);
-#else
-    juce::ignoreUnused (crossfade);
-#endif
 }
 
 void KestraGUI::buildThresholdRow (int row)
@@ -736,17 +714,15 @@ void KestraGUI::frameCallback()
 {
     lastFrameMs = zelk::platform::getHighResolutionSeconds() * 1000.0;
 
-#if __has_include("product/editor/KestraWaveformDisplay.h")
-    if (waveformDisplay != nullptr && waveformDisplay->isVisible())
+    if (waveformDisplay->isVisible())
     {
         waveformDisplay->frameTimeMs = lastFrameMs;
 
-        if (lastFrameMs - waveformDisplay->dataArrivalMs < displayFreshMs)
+        if (lastFrameMs - waveformDisplay->dataArrivalMs < zelk::KestraWaveformDisplay::repaintHoldMs)
             waveformDisplay->repaint();
     }
-#endif
 
     for (auto* slider : { quietLoudSlider.get(), brightDarkSlider.get(), toneNoiseSlider.get() })
-        if (slider != nullptr && slider->isVisible())
+        if (slider->isVisible())
             slider->decayMeter (lastFrameMs);
 }

@@ -143,17 +143,13 @@ public:
     std::unique_ptr<zelk::KestraSoloButton> soloNonSButton, soloSButton;
     std::unique_ptr<zelk::PathButton> expertButton;
     std::unique_ptr<juce::Label> windowCaption, crossfadeCaption;
-#if __has_include("product/editor/KestraKnob.h")
     std::unique_ptr<zelk::KestraKnob> windowKnob, crossfadeKnob;
-#endif
     std::unique_ptr<zelk::DragLabelVT> windowValueLabel, crossfadeValueLabel;
     std::unique_ptr<juce::Label> toneNoiseLeftLabel, toneNoiseRightLabel, toneNoiseValueLabel;
     std::unique_ptr<juce::Label> brightDarkTopLabel, brightDarkBottomLabel, brightDarkValueLabel;
     std::unique_ptr<juce::Label> quietLoudLeftLabel, quietLoudRightLabel, quietLoudValueLabel;
     std::unique_ptr<zelk::KestraSlider> quietLoudSlider, brightDarkSlider, toneNoiseSlider;
-#if __has_include("product/editor/KestraWaveformDisplay.h")
     std::unique_ptr<zelk::KestraWaveformDisplay> waveformDisplay;
-#endif
     std::unique_ptr<zelk::ExpertDrawer> expertDrawer;
     std::unique_ptr<zelk::PathButton> sRangeButton;
     double lastFrameMs = 0.0; ///< time of the latest display frame, ms of the editor clock
@@ -166,8 +162,6 @@ public:
     static constexpr int expertCanvasHeight = 340;
     /** GUI scales of the size buttons S, M and L, percent. */
     static constexpr std::array<double, 3> sizeButtonScales { 85.0, 120.0, 150.0 };
-    /** The display repaints while its data is younger than this, ms. */
-    static constexpr double displayFreshMs = 3500.0;
 
 private:
     class EditorRebuildMessage;

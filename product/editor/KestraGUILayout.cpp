@@ -8,18 +8,14 @@
 #include "framework/gui/DragLabelVT.h"
 #include "framework/state/StateIds.h"
 #include "product/editor/ExpertDrawer.h"
-#if __has_include("product/editor/KestraKnob.h")
-    #include "product/editor/KestraKnob.h"
-#endif
+#include "product/editor/KestraKnob.h"
 #include "product/editor/KestraSlider.h"
 #include "product/editor/KestraSoloButton.h"
 #include "product/editor/PathButton.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
 
-#if __has_include("product/editor/KestraWaveformDisplay.h")
-    #include "product/editor/KestraWaveformDisplay.h"
-#endif
+#include "product/editor/KestraWaveformDisplay.h"
 
 #include <cmath>
 
@@ -133,9 +129,7 @@ void KestraGUI::resized()
     placeLevelRow (*levelNonSSlider, *levelNonSLabel, *soloNonSButton, levelNonSFromRight);
 
     const Box display { displayX, 0, w - displaySideSpace, displayHeight };
-#if __has_include("product/editor/KestraWaveformDisplay.h")
     waveformDisplay->setBounds (display);
-#endif
     const auto cornerHeight = juce::jmin (cornerButtonHeight, display.getHeight() - cornerButtonMinGap);
     const auto cornerY = display.getBottom() - cornerHeight;
     expertButton->setBounds (display.getX() + cornerButtonInset, cornerY, cornerButtonWidth, cornerHeight);
@@ -168,7 +162,6 @@ void KestraGUI::resized()
     placeExpert (*toneNoiseValueLabel, rowFieldBox (toneNoiseSliderBox));
     toneNoiseValueLabel->setJustificationType (left);
 
-#if __has_include("product/editor/KestraKnob.h")
     placeExpert (*windowCaption, windowCaptionBox);
     placeExpert (*windowKnob, windowKnobBox);
     placeExpert (*crossfadeCaption, { w - crossfadeFromRight, knobCaptionY, knobWidth, knobCaptionHeight });
@@ -177,7 +170,6 @@ void KestraGUI::resized()
     // Made and bound, never shown: the knobs show their own values.
     windowValueLabel->setVisible (false);
     crossfadeValueLabel->setVisible (false);
-#endif
 }
 
 //==============================================================================

@@ -11,9 +11,7 @@
 #include "product/editor/PathButton.h"
 #include "product/processor/ProductRanges.h"
 
-#if __has_include("product/editor/KestraKnob.h")
-    #include "product/editor/KestraKnob.h"
-#endif
+#include "product/editor/KestraKnob.h"
 
 #include "product/processor/dsp/SampleFunctions.h"
 
@@ -259,7 +257,6 @@ TEST_F (KestraGUIFixture, SizeButtonsWriteGuiScaleAndTheShellFollows)
     }
 }
 
-#if __has_include("product/editor/KestraKnob.h")
 TEST_F (KestraGUIFixture, KnobsWriteTheirTimesWithUndo)
 {
     globals().setProperty (ProductStateIds::expertsettings, true, nullptr);
@@ -275,7 +272,6 @@ TEST_F (KestraGUIFixture, KnobsWriteTheirTimesWithUndo)
     params().setProperty (ids::xfade_duration, 50.0, nullptr);
     EXPECT_NEAR (g.crossfadeKnob->getValue(), ProductRanges::crossfadeRange.toNormalised (50.0f), 1.0e-4);
 }
-#endif
 
 TEST_F (KestraGUIFixture, UndoAndRedoHoldersFollowTheUndoManager)
 {

@@ -11,9 +11,7 @@
 #include "product/editor/PathButton.h"
 #include "product/processor/ProductRanges.h"
 
-#if __has_include("product/editor/KestraKnob.h")
-    #include "product/editor/KestraKnob.h"
-#endif
+#include "product/editor/KestraKnob.h"
 
 namespace kestra_test
 {
@@ -56,12 +54,10 @@ const Placement placements[] = {
     { "noise", [] (KestraGUI& g) -> juce::Component* { return g.toneNoiseRightLabel.get(); }, { 254, 302, 40, 16 }, true },
     { "tone/noise slider", [] (KestraGUI& g) -> juce::Component* { return g.toneNoiseSlider.get(); }, { 50, 310, 250, 30 }, true },
     { "tone/noise field", [] (KestraGUI& g) -> juce::Component* { return g.toneNoiseValueLabel.get(); }, { 300, 316, 40, 17 }, true },
-#if __has_include("product/editor/KestraKnob.h")
     { "window caption", [] (KestraGUI& g) -> juce::Component* { return g.windowCaption.get(); }, { 358, 268, 50, 16 }, true },
     { "window knob", [] (KestraGUI& g) -> juce::Component* { return g.windowKnob.get(); }, { 358, 284, 50, 54 }, true },
     { "crossfade caption", [] (KestraGUI& g) -> juce::Component* { return g.crossfadeCaption.get(); }, { 465, 268, 50, 16 }, true },
     { "crossfade knob", [] (KestraGUI& g) -> juce::Component* { return g.crossfadeKnob.get(); }, { 465, 284, 50, 54 }, true },
-#endif
 };
 } // namespace
 
@@ -81,10 +77,8 @@ TEST_F (KestraGUIFixture, EveryControlSitsAtItsPlaceOnTheCanvas)
     }
 
     // Made and bound, never shown or placed.
-#if __has_include("product/editor/KestraKnob.h")
     EXPECT_FALSE (g.windowValueLabel->isVisible());
     EXPECT_FALSE (g.crossfadeValueLabel->isVisible());
-#endif
     EXPECT_TRUE (g.brightDarkValueLabel->getBounds().isEmpty());
     EXPECT_TRUE (g.undoButton->getBounds().isEmpty());
     EXPECT_TRUE (g.redoButton->getBounds().isEmpty());
@@ -120,10 +114,8 @@ TEST_F (KestraGUIFixture, CrossfadeKnobKeepsItsDistanceFromTheRightEdge)
     EXPECT_EQ (g.levelSSlider->getX(), 700 - 52);
     EXPECT_EQ (g.sizeButtons[2]->getX(), 700 - 22);
     EXPECT_EQ (g.waveformDisplay->getWidth(), 500);
-#if __has_include("product/editor/KestraKnob.h")
     EXPECT_EQ (g.crossfadeKnob->getX(), 700 - 85);
     EXPECT_EQ (g.crossfadeCaption->getX(), 700 - 85);
-#endif
 }
 
 TEST_F (KestraGUIFixture, DbScaleReadsWithoutSignsFromTwelveDownToInfinity)

@@ -11,6 +11,8 @@
 #include "product/editor/KestraWaveformDisplay.h"
 #include "product/processor/ProductRanges.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace kestra_test
@@ -119,5 +121,54 @@ TEST_F (KestraGUIFixture, ClosingWithAudioAndPostedUpdatesInFlightIsClean)
     play (0.5);
     EXPECT_GT (g.waveformDisplay->dataArrivalMs, 0.0);
     EXPECT_EQ (static_cast<int> (params()[zelk::StateIds::editorsopen]), 1);
+}
+TEST_F (KestraGUIFixture, ClosingAndReopeningWhileTheHostRestoresStatesIsClean)
+{
+    juce::MemoryBlock chunks[2];
+    params().setProperty (ids::level_s, -20.0, nullptr);
+    processor->getStateInformation (chunks[0]);
+    params().setProperty (ids::level_s, 3.0, nullptr);
+    processor->getStateInformation (chunks[1]);
+
+    open();
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&]
+        {
+            for (int i = 0; ! stop; ++i)
+            {
+                processor->setStateInformation (chunks[i % 2].getData(), static_cast<int> (chunks[i % 2].getSize()));
+                ++restores;
+            }
+        });
+
+    // The editor closes and opens again and again while the restores run;
+    // the message thread keeps serving them.
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            runPostedCalls();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        if (round % 2 == 0)
+            close();
+        else
+            open();
+    }
+
+    stop = true;
+    while (restores.load() == 0)
+        runPostedCalls();
+    for (int i = 0; i < 100; ++i)
+        runPostedCalls();
+    host.join();
+    runPostedCalls();
+    EXPECT_GT (restores.load(), 0);
+
+    // What the last restore left is what a new editor shows.
+    auto& g = open();
+    EXPECT_EQ (g.levelSLabel->getText(), ProductRanges::levelRange.valueToText (static_cast<float> (static_cast<double> (params()[ids::level_s]))));
 }
 } // namespace kestra_test

@@ -29,6 +29,8 @@ constexpr double defaultRate = 44100.0;
 /** The editor's size follows "guiscale" 100 ms after it opens; the first
     frames need a moment more to reach the server. */
 constexpr int settleMs = 400;
+/** Time for the window to repaint after it is raised over others. */
+constexpr int raiseMs = 200;
 
 int fail (const juce::String& message)
 {
@@ -225,7 +227,9 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
         {
             const RealTimePlayer player (*instance, input.samples, input.sampleRate);
             const auto playMs = juce::jmax (settleMs, static_cast<int> (options.playSeconds * 1000.0));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (playMs);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (playMs - raiseMs);
+            kestrasnapshot::raiseWindow (window);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (raiseMs);
             picture = kestrasnapshot::captureWindow (window);
         }
         editor.reset(); // before the window that holds it

@@ -35,6 +35,18 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask) noexcept
 }
 } // namespace
 
+void raiseWindow (juce::Component& topLevel)
+{
+    auto* peer = topLevel.getPeer();
+    const std::unique_ptr<Display, DisplayCloser> display (XOpenDisplay (nullptr));
+
+    if (peer == nullptr || display == nullptr)
+        return;
+
+    XRaiseWindow (display.get(), static_cast<Window> (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle())));
+    XSync (display.get(), False);
+}
+
 juce::Image captureWindow (juce::Component& topLevel)
 {
     auto* peer = topLevel.getPeer();

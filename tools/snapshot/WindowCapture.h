@@ -10,4 +10,9 @@ namespace kestrasnapshot
     image). An invalid image when the component has no window or the server
     refuses. Message thread. */
 [[nodiscard]] juce::Image captureWindow (juce::Component& topLevel);
+
+/** Puts the component's window above every other window of the display, so
+    that no other program's window hides part of it when it is captured (the
+    window then needs a moment to repaint what was hidden). */
+void raiseWindow (juce::Component& topLevel);
 } // namespace kestrasnapshot

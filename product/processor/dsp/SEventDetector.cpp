@@ -132,7 +132,7 @@ void SEventDetector::setFrameSize (int requested)
                         && realParts.allocate (bins)
                         && imagParts.allocate (bins)
                         && magnitudes.allocate (bins)
-                        && fft.setSize (size)
+                        && fft.setSize (size, zelk::platform::RealFft::Sizes::powerOfTwo, zelk::platform::RealFft::Directions::forwardOnly)
                         && window.fill (WindowFunction::Type::hamming, size)
                         && yin.setFrameSize (size);
 

@@ -196,18 +196,29 @@ bool WaveformHistory::copyWindow (double t0, double t1, std::vector<WaveformPoin
     const auto count = level.bucketCount();
     const auto bucketSamples = level.bucketSamples;
 
-    const auto firstOffset = (newestTime - t0) * sampleRate / bucketSamples;
-    const auto lastOffset = (newestTime - t1) * sampleRate / bucketSamples;
-    if (std::abs (firstOffset) > maxSlotOffset || std::abs (lastOffset) > maxSlotOffset)
+    // A window that ends after the newest time or before it starts would
+    // show stale buckets as new ones: refused.
+    if (! (t1 <= newestTime && t0 <= t1))
         return false;
 
-    // Buckets back from the write slot to the window's ends. A window that
-    // starts a whole ring back or more, ends after the newest time, or ends
-    // before it starts would wrap around the ring and show stale buckets as
-    // new ones: refused.
-    const auto firstAge = static_cast<int> (firstOffset);
-    const auto lastAge = static_cast<int> (lastOffset);
-    if (firstAge >= count || lastAge < 0 || lastAge > firstAge)
+    // The window on the bucket grid: ages counted back from the newest
+    // completed bucket, so that histories fed with the same blocks choose
+    // the same buckets however many samples their unfinished buckets hold (a
+    // tick may fall between the appends to two of them). The window ends
+    // with the newest bucket that ends by the sample after t1 and holds as
+    // many buckets as fit in t1 - t0, whatever the phase of the grid.
+    const auto bucketDuration = bucketSamples * samplePeriod;
+    const auto lastOffset = (level.newestBucketTime - (t1 + samplePeriod)) / bucketDuration;
+    const auto span = (t1 - t0) / bucketDuration;
+    if (std::abs (lastOffset) > maxSlotOffset || span > maxSlotOffset)
+        return false;
+
+    constexpr double gridTolerance = 1.0e-6; // of a bucket: rounding of the times
+    const auto lastAge = std::max (0, static_cast<int> (std::ceil (lastOffset - gridTolerance)));
+    const auto firstAge = lastAge + static_cast<int> (std::floor (span + gridTolerance));
+
+    // A window that starts a whole ring back or more would wrap around it.
+    if (firstAge >= count || lastAge > firstAge)
         return false;
 
     auto m = w - firstAge;
@@ -219,7 +230,6 @@ bool WaveformHistory::copyWindow (double t0, double t1, std::vector<WaveformPoin
     if (m < 0 || m >= count || o < 0 || o >= count)
         return false;
 
-    const auto bucketDuration = bucketSamples * samplePeriod;
     const auto age = m < w ? w - m : count + w - m;
     auto time = level.newestBucketTime - age * bucketDuration;
 

@@ -88,7 +88,10 @@ bool YinAnalyser::setFrameSize (int requested)
     release();
 
     const auto half = (std::size_t) n / 2;
-    if (! fft.setSize (2 * n)
+    // The analysis reads lags below n/2 only: zero padding to 1.5 n keeps
+    // every one of them free of circular wrap (linear up to lag n/2), in a
+    // transform three quarters as long as 2 n.
+    if (! fft.setSize (n + n / 2, zelk::platform::RealFft::Sizes::powerOfTwoOrThreeTimes)
         || ! autocorrelation.allocate (2 * (std::size_t) n)
         || ! cmnd.allocate (half + searchPadding)
         || ! energy.allocate (half)
