@@ -198,6 +198,27 @@ TEST_F (KestraGUICommands, KeysUndoRedoAndMoveTheSLevel)
     EXPECT_EQ (zelk::shortcutModifierName(), "Ctrl");
 }
 
+TEST_F (KestraGUICommands, KeysReachTheEditorThroughItsWindowWhileAControlHasFocus)
+{
+    auto& editor = open();
+    shell->addToDesktop (0);
+    shell->setVisible (true);
+    auto* peer = shell->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The last control clicked holds the focus; keys it does not use go on
+    // to the editor, wherever the mouse is.
+    editor.aboutButton->grabKeyboardFocus();
+    ASSERT_TRUE (editor.aboutButton->hasKeyboardFocus (false));
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_NEAR (levelS(), 1.0, 1e-4);
+    undo().beginNewTransaction();
+    peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_NEAR (levelS(), 0.0, 1e-4);
+    shell->removeFromDesktop();
+}
+
 //==============================================================================
 TEST_F (KestraGUICommands, MenuListsPresetsThenCommandsWithTicksAtItsArea)
 {
