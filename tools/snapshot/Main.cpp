@@ -206,7 +206,7 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
         const auto assignment = kestrahost::ParameterAssignment::parse (*instance, text, error);
 
         if (! assignment.has_value())
-            return fail (error);
+            return fail (error.replace ("--list-params", "kestra-render --list-params"));
 
         instance->getParameters()[assignment->index]->setValueNotifyingHost (assignment->normalised);
     }
