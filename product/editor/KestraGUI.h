@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,17 @@ public:
     void showGlobalSettings();
     /** Opens the presets/options menu at its button. */
     void _presetMenu();
+    /** Opens the manual in the data folder, or says that it is missing. */
+    void openManual();
+    /** The presets/options menu that _presetMenu shows; its preset files'
+        ids and paths go into idToPath. Empty without a preset manager. */
+    [[nodiscard]] juce::PopupMenu buildOptionsMenu (std::map<int, juce::String>& idToPath);
+    /** Where that menu opens, in editor pixels: its button widened to the left. */
+    [[nodiscard]] juce::Rectangle<int> getPresetMenuArea() const;
+    /** The menu's save, import and export flows. */
+    void savePresetFromMenu();
+    void importPreset();
+    void exportPreset();
 
     /** One display frame: hands the frame time to the waveform display,
         repaints it while its data is fresh, and lets the meters fall. Called
