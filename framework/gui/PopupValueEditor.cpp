@@ -5,6 +5,7 @@
 #include "framework/state/ParameterRange.h"
 #include "framework/state/TextFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -155,6 +156,14 @@ std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& ran
         return std::nullopt;
 
     return value;
+}
+
+std::optional<float> PopupValueEditor::readTypedValueInRange (const ParameterRange& range, const juce::String& text)
+{
+    const auto value = readTypedValue (range, text);
+    if (! value)
+        return std::nullopt;
+    return std::clamp (*value, std::min (range.min, range.max), std::max (range.min, range.max));
 }
 
 PopupValueEditor* openPopupValueEditor (const juce::String& caption,

@@ -60,6 +60,8 @@ public:
         text again. A unit may follow the number ("3 dB"). Every value widget
         of the editor reads typed text with it. */
     [[nodiscard]] static std::optional<float> readTypedValue (const ParameterRange& range, const juce::String& text);
+    /** readTypedValue, limited to the range's bounds. */
+    [[nodiscard]] static std::optional<float> readTypedValueInRange (const ParameterRange& range, const juce::String& text);
 
     juce::Label caption;
     LabelPVE valueField;

@@ -34,12 +34,15 @@ ScalablePluginEditor::ScalablePluginEditor (PluginProcessor* processorToUse, std
     if (processorToUse != nullptr)
         globalParamsTree.setTree (processorToUse->state.getChildWithName (StateIds::globalparams), nullptr);
 
-    // Called at once with the current value: the shell's first size.
+    // Called at once with the current value: the shell's first size. The host
+    // builds the shell on its own thread under the message manager's lock
+    // (JUCE's VST3 client on Linux does), and must find the size set when it
+    // gets the editor, so the first size is applied at once on any thread.
     globalParamsTree.watchProperty (StateIds::guiscale, [this] (const juce::var& value)
         {
-            // Written on another thread (a processor's start-up under the
+            // Written later on another thread (a processor's start-up under the
             // message lock), the change is applied on the message thread.
-            if (! juce::MessageManager::existsAndIsCurrentThread())
+            if (! building && ! juce::MessageManager::existsAndIsCurrentThread())
             {
                 juce::MessageManager::callAsync ([shell = juce::Component::SafePointer<ScalablePluginEditor> (this)]
                     {
@@ -51,6 +54,8 @@ ScalablePluginEditor::ScalablePluginEditor (PluginProcessor* processorToUse, std
 
             guiScaleChanged (value);
         });
+
+    building = false;
 
     if (content != nullptr)
         addAndMakeVisible (*content);

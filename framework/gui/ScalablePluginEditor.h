@@ -69,6 +69,8 @@ public:
 
 private:
     void guiScaleChanged (const juce::var& value);
+
+    bool building = true; // true while the constructor runs
     void applyFixedSizeRule();
     [[nodiscard]] bool fixedSizeApplies() const noexcept;
 };

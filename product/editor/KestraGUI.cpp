@@ -20,7 +20,7 @@
 #include "product/editor/KestraSoloButton.h"
 #include "product/editor/KestraWaveformDisplay.h"
 #include "product/editor/PathButton.h"
-#include "product/editor/TypedValue.h"
+#include "framework/gui/PopupValueEditor.h"
 #include "product/processor/KestraAudioProcessor.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
@@ -339,6 +339,9 @@ KestraGUI::SharedLookAndFeelUse::~SharedLookAndFeelUse()
     // The framework's look-and-feel goes with the last editor base, after this.
     if (--liveKestraEditors == 0)
     {
+        // A menu still open (its action runs after it closes) draws with this
+        // look-and-feel: close it first.
+        juce::PopupMenu::dismissAllActiveMenus();
         zelk::setDesktopLookAndFeel (zelk::PluginEditor::getSharedLookNFeel());
         sharedKestraLookNFeel.reset();
     }
@@ -588,7 +591,7 @@ void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifi
 
 void KestraGUI::commitFieldText (juce::Label& field, const juce::Identifier& property, const zelk::ParameterRange& range)
 {
-    if (const auto value = zelk::readTypedValue (range, field.getText()))
+    if (const auto value = zelk::PopupValueEditor::readTypedValueInRange (range, field.getText()))
     {
         paramsTree.setProperty (property, static_cast<double> (*value));
         return;

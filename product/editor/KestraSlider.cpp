@@ -32,16 +32,6 @@ bool rangeContains (const ParameterRange& r, float plain) noexcept
     return plain >= lowerOf (r) && plain <= upperOf (r);
 }
 
-/** Typed text as a plain value within the range, or nothing when it is no
-    edit (the range's own reader turns garbage into 0, which would silently
-    move the control). */
-std::optional<float> parseTypedValue (const ParameterRange& r, const juce::String& text)
-{
-    const auto v = PopupValueEditor::readTypedValue (r, text);
-    if (! v)
-        return std::nullopt;
-    return std::clamp (*v, lowerOf (r), upperOf (r));
-}
 } // namespace
 
 KestraSlider::KestraSlider (const juce::String& name)
@@ -146,7 +136,7 @@ void KestraSlider::labelTextEdited()
     if (range == nullptr)
         return;
 
-    if (const auto v = parseTypedValue (*range, valueLabel.getText()))
+    if (const auto v = PopupValueEditor::readTypedValueInRange (*range, valueLabel.getText()))
     {
         writePlain (*v);
         valueLabel.setText (range->valueToText (*v), juce::dontSendNotification);

@@ -644,8 +644,8 @@ void KestraWaveformDisplay::applySRangeSwitch()
 void KestraWaveformDisplay::commitTypedValue (juce::Label& label, const juce::Identifier& property, const ParameterRange& range)
 {
     // Unreadable or non-finite text is no edit: the label shows the value again.
-    if (const auto value = PopupValueEditor::readTypedValue (range, label.getText()))
-        writeParam (property, (double) std::clamp (*value, std::min (range.min, range.max), std::max (range.min, range.max)));
+    if (const auto value = PopupValueEditor::readTypedValueInRange (range, label.getText()))
+        writeParam (property, (double) *value);
 
     placeThreshold (property);
 }
