@@ -24,9 +24,11 @@ namespace zelk
 class OptionalMessageManagerLock
 {
 public:
-    /** Long enough for any message the message thread may be in the middle
-        of; short enough that a host waiting for us is not frozen for long. */
-    static constexpr int defaultMaxWaitMs = 500;
+    /** Far longer than any message the message thread may be in the middle
+        of, even on a starved machine (going on without the lock is the risky
+        way out); short enough that a host whose message thread waits for us
+        recovers. */
+    static constexpr int defaultMaxWaitMs = 2000;
 
     explicit OptionalMessageManagerLock (int maxWaitMs = defaultMaxWaitMs);
     ~OptionalMessageManagerLock();
