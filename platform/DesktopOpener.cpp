@@ -1,12 +1,18 @@
 #include "platform/DesktopOpener.h"
 
 #include <cerrno>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace zelk::platform
 {
@@ -18,31 +24,63 @@ DesktopOpener& injectedOpener()
     return opener;
 }
 
-// Starts `program` with `argument` detached from the host: the intermediate
-// child exits at once, so the opener is nobody's child and leaves no zombie.
+// Reaps the openers this process started, on the message thread, so that none
+// stays behind as a zombie and the host is never blocked while one runs (the
+// plug-in starts no thread of its own).
+class OpenerReaper final : private juce::Timer
+    , public juce::DeletedAtShutdown
+{
+public:
+    OpenerReaper() = default;
+    ~OpenerReaper() override
+    {
+        stopTimer();
+        clearSingletonInstance();
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (OpenerReaper)
+
+    void add (pid_t child)
+    {
+        children.push_back (child);
+        if (! isTimerRunning())
+            startTimer (reapIntervalMs);
+    }
+
+private:
+    void timerCallback() override
+    {
+        children.erase (std::remove_if (children.begin(), children.end(),
+                            [] (pid_t child) {
+                                int status = 0;
+                                const auto result = waitpid (child, &status, WNOHANG);
+                                return result == child || (result < 0 && errno != EINTR);
+                            }),
+            children.end());
+
+        if (children.empty())
+            stopTimer();
+    }
+
+    static constexpr int reapIntervalMs = 500;
+    std::vector<pid_t> children;
+};
+
+JUCE_IMPLEMENT_SINGLETON (OpenerReaper)
+
+// Starts `program` with `argument`: no shell, the argument is passed as it is.
+// posix_spawnp, unlike fork in a multi-threaded host, runs nothing of ours in
+// the child.
 bool startDetached (const char* program, const std::string& argument)
 {
     std::vector<char*> argv { const_cast<char*> (program), const_cast<char*> (argument.c_str()), nullptr };
 
-    const auto child = fork();
-    if (child < 0)
+    pid_t child = 0;
+    if (posix_spawnp (&child, program, nullptr, nullptr, argv.data(), environ) != 0)
         return false;
 
-    if (child == 0)
-    {
-        if (fork() == 0)
-        {
-            execvp (program, argv.data());
-            _exit (127);
-        }
-        _exit (0);
-    }
-
-    int status = 0;
-    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    OpenerReaper::getInstance()->add (child);
+    return true;
 }
 } // namespace
 

@@ -113,7 +113,9 @@ juce::File PresetGUIManager::proposedExportFile() const
                       ? juce::File (stored)
                       : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    return name.isEmpty() ? folder : folder.getChildFile (name);
+    // "progname" comes from state files: a name that would lead to another folder proposes none.
+    const auto usable = name.isNotEmpty() && name != "." && name != ".." && ! juce::File::isAbsolutePath (name);
+    return usable ? folder.getChildFile (name) : folder;
 }
 
 //==============================================================================

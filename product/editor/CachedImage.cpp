@@ -32,9 +32,16 @@ juce::Component& findGridComponent (juce::Component& component)
     return *component.getTopLevelComponent();
 }
 
-// Area of the image in pixels: at most this many on a side, so that a bogus
-// bounds or scale can never ask for gigabytes.
+// Size of a cached image in pixels: at most this many on a side and this many
+// in all (64 MB of ARGB; the whole editor at 800 % is about 12 million), so
+// that bogus bounds or a bogus scale can never ask for gigabytes.
 constexpr int maxImageSide = 16384;
+constexpr long long maxImagePixels = 16LL * 1024 * 1024;
+
+bool isCacheableSize (double w, double h)
+{
+    return w > 0.0 && h > 0.0 && w <= maxImageSide && h <= maxImageSide && w * h <= (double) maxImagePixels;
+}
 
 bool hasImageOfSize (const CachedImage& cache, int w, int h)
 {
@@ -61,7 +68,7 @@ void paintCached (CachedImage& cache, juce::Component& component, juce::Graphics
     const int y1 = toPixelEdge (std::ceil ((Y + H) * s));
     const auto w = static_cast<long long> (x1) - x0;
     const auto h = static_cast<long long> (y1) - y0;
-    if (w <= 0 || h <= 0 || w > maxImageSide || h > maxImageSide)
+    if (! isCacheableSize ((double) w, (double) h))
         return;
 
     const auto iw = static_cast<int> (w), ih = static_cast<int> (h);
@@ -100,7 +107,7 @@ void paintCachedSized (CachedImage& cache, juce::Graphics& g, float width, float
 
     const auto w = std::ceil (static_cast<double> (width) * s);
     const auto h = std::ceil (static_cast<double> (height) * s);
-    if (w > maxImageSide || h > maxImageSide)
+    if (! isCacheableSize (w, h))
         return;
 
     const auto iw = static_cast<int> (w), ih = static_cast<int> (h);

@@ -26,9 +26,8 @@
 #include "product/processor/ProductStateIds.h"
 #include "product/processor/dsp/SampleFunctions.h"
 
-#if __has_include("product/editor/GlobalSettingsPane.h")
-    #include "product/editor/GlobalSettingsPane.h"
-#endif
+#include "product/editor/GlobalSettingsPane.h"
+#include "product/editor/KestraGUICommands.h"
 
 #include <cmath>
 
@@ -48,9 +47,6 @@ constexpr float captionMinimumHorizontalScale = 0.6f; // a wide face squeezes ra
 constexpr float iconButtonInset = 3.0f;
 constexpr float smallSizeIconOffsetX = 4.0f;
 constexpr std::array<float, 3> sizeIconSides { 8.0f, 12.0f, 16.0f };
-
-/** The modifier word of the keyboard shortcuts in tooltips. */
-const juce::String shortcutModifierName { "Ctrl" };
 
 /** The product's look-and-feel, shared by every editor of the process. */
 std::unique_ptr<zelk::KestraLookNFeel> sharedKestraLookNFeel;
@@ -262,13 +258,12 @@ KestraGUI::KestraGUI (KestraAudioProcessor* owner)
     presetGUIManager = std::make_unique<zelk::PresetGUIManager> (state, juce::String(), "ksrapreset", zelk::getDataSubfolder ("Presets"),
         zelk::StateIds::loadprogram, zelk::StateIds::exportprogram);
 
-#if __has_include("product/editor/GlobalSettingsPane.h")
     aboutPane = std::make_unique<zelk::GlobalSettingsPane> (this);
     addChildComponent (*aboutPane);
-#endif
 
-    redoButton->setTooltip ("**Redo** the last undo step.\nShortcut: Shift-" + shortcutModifierName + "-Z, " + shortcutModifierName + "-Y");
-    undoButton->setTooltip ("**Undo** the last step.\nShortcut: " + shortcutModifierName + "-Z");
+    const auto modifier = zelk::shortcutModifierName();
+    redoButton->setTooltip ("**Redo** the last undo step.\nShortcut: Shift-" + modifier + "-Z, " + modifier + "-Y");
+    undoButton->setTooltip ("**Undo** the last step.\nShortcut: " + modifier + "-Z");
 
     setOpaque (true);
     panelColour = getColour (colours::background_panel);
@@ -642,10 +637,7 @@ void KestraGUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
 
     if (property == guicolorscheme)
     {
-        bool aboutShowing = false;
-#if __has_include("product/editor/GlobalSettingsPane.h")
-        aboutShowing = aboutPane != nullptr && aboutPane->getParentComponent() != nullptr && aboutPane->isVisible();
-#endif
+        const bool aboutShowing = aboutPane != nullptr && aboutPane->getParentComponent() != nullptr && aboutPane->isVisible();
         (new EditorRebuildMessage (aboutShowing, dynamic_cast<zelk::ScalablePluginEditor*> (getParentComponent()), kestraProcessor, this))->post();
     }
     else if (property == guiscale)

@@ -38,8 +38,7 @@ MessageBoxShower& injectedShower()
 
 juce::String shortcutModifierName()
 {
-    const juce::String modifier ("ctrl");
-    return modifier.substring (0, 1).toUpperCase() + modifier.substring (1);
+    return "Ctrl";
 }
 
 void setFileChooserLauncherForTesting (FileChooserLauncher launcher)

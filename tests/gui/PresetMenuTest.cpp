@@ -381,6 +381,16 @@ TEST (PresetMenuActions, LoadImportExportAndTheFolder)
         f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
         EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("Soft")) << stored;
     }
+    // A stored name that would lead to another folder proposes none; a path
+    // proposes its last part.
+    for (const auto* stored : { "..", ".", "Vocals\\.." })
+    {
+        f.processor.params.setProperty (ids::progname, stored, nullptr);
+        EXPECT_EQ (f.manager->proposedExportFile(), documents) << stored;
+    }
+    f.processor.params.setProperty (ids::progname, "/etc/passwd", nullptr);
+    EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("passwd"));
+
     f.exports.clear();
     f.manager->exportFilesChosen ({});
     EXPECT_TRUE (f.exports.isEmpty());

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -99,8 +100,6 @@ public:
         addToDesktop (0);
         setVisible (true);
     }
-
-    ~HostWindow() override { removeChildComponent (&editor); }
 
     void childBoundsChanged (juce::Component* child) override
     {
@@ -225,7 +224,10 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
     {
         HostWindow window (*editor);
         {
-            const RealTimePlayer player (*instance, input.samples, input.sampleRate);
+            // With no playback asked for, the editor is pictured as it opens, having heard nothing.
+            std::optional<RealTimePlayer> player;
+            if (options.playSeconds > 0.0)
+                player.emplace (*instance, input.samples, input.sampleRate);
             const auto playMs = juce::jmax (settleMs, static_cast<int> (options.playSeconds * 1000.0));
             juce::MessageManager::getInstance()->runDispatchLoopUntil (playMs - raiseMs);
             kestrasnapshot::raiseWindow (window);
