@@ -7,6 +7,7 @@
 
 #include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDragHandle.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,12 +15,6 @@
 #include <dlfcn.h>
 
 #include <vector>
-
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -108,10 +103,7 @@ void runMessagesFor (double ms)
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
+        kestra_test::pumpMessages();
         juce::Thread::sleep (1);
     }
 }
