@@ -390,8 +390,8 @@ TEST_F (DragLabelVTTest, DoubleClickOpensThePopupWithTheEditText)
         // Centred on the value label, in the editor's coordinates.
         EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre().y, 109);
         popup->dismiss();
-        pumpUntil ([this]
-            { return widget->getOpenPopup() == nullptr; });
+        EXPECT_TRUE (pumpUntil ([this]
+            { return widget->getOpenPopup() == nullptr; }));
     }
 }
 
