@@ -109,8 +109,7 @@ void DragLabelVT::showPropertyValue()
 
 void DragLabelVT::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
-    if (binding.isBoundProperty (changedTree, property))
-        showPropertyValue();
+    binding.followChange (changedTree, property, *this, [this] { showPropertyValue(); });
 }
 
 void DragLabelVT::labelTextChanged (juce::Label* label)

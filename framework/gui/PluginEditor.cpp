@@ -4,6 +4,7 @@
 #include "framework/gui/ColourScheme.h"
 #include "framework/gui/DragDistributionContainer.h"
 #include "framework/gui/LookNFeel.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PresetGUIManager.h" // its destruction and the name hand-over
 #include "framework/state/DataFolder.h"
 #include "framework/state/EditorTiming.h"
@@ -225,7 +226,7 @@ void PluginEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 
     // A host restoring its state writes the tree on its own thread: the
     // change reaches the editor on the message thread, if it still exists.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! isOnMessageThread())
     {
         juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<PluginEditor> (this), tree, property]() mutable
             {

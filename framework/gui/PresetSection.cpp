@@ -4,6 +4,7 @@
 #include "framework/gui/Fonts.h"
 #include "framework/gui/Icons.h"
 #include "framework/gui/LookNFeel.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PluginEditor.h"
 #include "framework/gui/PresetFiles.h"
 #include "framework/gui/PresetInfoEditor.h"
@@ -28,12 +29,6 @@ const char* const nextTooltip = "Replace the currently loaded preset file with t
                                 "(alphabetically).";
 const char* const prevTooltip = "Replace the currently loaded preset file with the previous one inside the same folder "
                                 "(alphabetically).";
-
-bool onMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
 } // namespace
 
 PresetSection::PresetSection (PluginEditor* owner)
@@ -139,7 +134,7 @@ void PresetSection::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (tree != params || property != StateIds::presetdesc)
         return;
 
-    if (onMessageThread())
+    if (isOnMessageThread())
     {
         setDescriptionTooltip();
         return;

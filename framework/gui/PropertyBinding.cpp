@@ -1,5 +1,6 @@
 #include "framework/gui/PropertyBinding.h"
 
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PopupValueEditor.h"
 #include "framework/state/ParameterRange.h"
 
@@ -31,6 +32,27 @@ void PropertyBinding::bind (juce::ValueTree treeToUse,
 bool PropertyBinding::isBoundProperty (const juce::ValueTree& changedTree, const juce::Identifier& property) const
 {
     return property == propertyId && changedTree == tree;
+}
+
+void PropertyBinding::followChange (const juce::ValueTree& changedTree,
+    const juce::Identifier& property,
+    juce::Component& widget,
+    std::function<void()> show) const
+{
+    if (! isBoundProperty (changedTree, property))
+        return;
+
+    if (isOnMessageThread())
+    {
+        show();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (&widget), show = std::move (show)]
+        {
+            if (self != nullptr)
+                show();
+        });
 }
 
 float PropertyBinding::readValue() const

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 namespace zelk
@@ -16,7 +17,7 @@ class ParameterRange;
     and reads typed text. The widget is the tree's listener; the binding moves
     that registration along with the tree and ends it when it goes, so a
     widget holding it as a member never hears from a tree after its own
-    destructor has run. Message thread. */
+    destructor has run. Message thread, except followChange. */
 class PropertyBinding
 {
 public:
@@ -37,6 +38,17 @@ public:
 
     /** True for a change of the bound property in the bound tree. */
     [[nodiscard]] bool isBoundProperty (const juce::ValueTree& changedTree, const juce::Identifier& property) const;
+
+    /** For a change of the bound property, heard on any thread: on the message
+        thread `show` runs at once. Any other thread (a host restoring its
+        state, even while it holds the message manager's lock) must not touch
+        `widget`, so `show` is posted to the message thread and runs there only
+        while `widget` still exists; it reads the property when it runs, so a
+        burst of writes ends on the last value. Other changes are ignored. */
+    void followChange (const juce::ValueTree& changedTree,
+        const juce::Identifier& property,
+        juce::Component& widget,
+        std::function<void()> show) const;
 
     /** The property's plain value (0 when the tree does not hold it). */
     [[nodiscard]] float readValue() const;

@@ -1,6 +1,7 @@
 #include "framework/gui/ScalablePluginEditor.h"
 
 #include "framework/gui/LookNFeel.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/state/PluginProcessor.h"
 #include "framework/state/StateIds.h"
 
@@ -42,7 +43,7 @@ ScalablePluginEditor::ScalablePluginEditor (PluginProcessor* processorToUse, std
         {
             // Written later on another thread (a processor's start-up under the
             // message lock), the change is applied on the message thread.
-            if (! building && ! juce::MessageManager::existsAndIsCurrentThread())
+            if (! building && ! isOnMessageThread())
             {
                 juce::MessageManager::callAsync ([shell = juce::Component::SafePointer<ScalablePluginEditor> (this)]
                     {

@@ -85,8 +85,7 @@ void qoKnobVT::showPropertyValue()
 
 void qoKnobVT::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
-    if (binding.isBoundProperty (changedTree, property))
-        showPropertyValue();
+    binding.followChange (changedTree, property, *this, [this] { showPropertyValue(); });
 }
 
 void qoKnobVT::labelTextChanged (juce::Label* label)

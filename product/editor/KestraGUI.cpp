@@ -5,6 +5,7 @@
 #include "framework/gui/DragLabelVT.h"
 #include "framework/gui/Icons.h"
 #include "framework/gui/LookNFeel.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PresetGUIManager.h"
 #include "framework/gui/ScalablePluginEditor.h"
 #include "framework/state/DataFolder.h"
@@ -61,14 +62,6 @@ juce::Path makeSRangeIconPath()
     path.addRectangle (letter.getX() - 3.0f, letter.getY() - 2.0f, letter.getWidth() + 5.0f, 1.0f);
     path.addRectangle (letter.getX() - 3.0f, letter.getBottom() + 1.0f, letter.getWidth() + 5.0f, 1.0f);
     return path;
-}
-
-/** True on the message thread. Anything else that writes the state (a host
-    restoring it on a thread of its own, even one that holds the message
-    manager's lock) reaches the controls through a posted call. */
-bool mayTouchComponents()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
 }
 
 /** A colour at half its alpha (rounded, at most 255). */
@@ -568,7 +561,7 @@ void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifi
         {
             // The first call comes from here, while the editor is being built
             // and seen by nobody else: its controls start right at once.
-            if (building.load() || mayTouchComponents())
+            if (building.load() || zelk::isOnMessageThread())
             {
                 callback (value);
                 return;
@@ -623,7 +616,7 @@ void KestraGUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
     if (property != guicolorscheme && property != guiscale && property != expertsettings)
         return;
 
-    if (! mayTouchComponents())
+    if (! zelk::isOnMessageThread())
     {
         // A global setting written on another thread: handled on the message
         // thread, when the editor still exists.

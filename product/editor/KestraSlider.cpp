@@ -4,6 +4,7 @@
 
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/Fonts.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PluginComponent.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/HighResolutionClock.h"
@@ -95,7 +96,7 @@ void KestraSlider::attachWithParamRange (juce::ValueTree tree, juce::Identifier 
     const juce::Component::SafePointer<KestraSlider> self (this);
     binding.watchProperty (propertyId, [this, self] (const juce::var& value)
         {
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (zelk::isOnMessageThread())
         {
             propertyChanged (value);
             return;

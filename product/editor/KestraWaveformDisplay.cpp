@@ -2,6 +2,7 @@
 
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/Fonts.h"
+#include "framework/gui/MessageThread.h"
 #include "framework/gui/PopupValueEditor.h"
 #include "framework/state/SanitizeSamples.h"
 #include "framework/state/StateIds.h"
@@ -58,12 +59,6 @@ const char* const sMaxTooltip = "Set the **S-Max** line to determine the **maxim
 const ParameterRange& rangeOf (const juce::Identifier& property)
 {
     return property == ProductStateIds::smax ? ProductRanges::sMaxRange : ProductRanges::sMinRange;
-}
-
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
 }
 
 void decodeBlob (const juce::var& blob, std::vector<WaveformPoint>& destination)

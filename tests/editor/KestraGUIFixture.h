@@ -57,12 +57,7 @@ protected:
     juce::UndoManager& undo() { return processor->undoManager; }
 
     /** Delivers the posted calls waiting now. */
-    static void runPostedCalls()
-    {
-        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-    }
+    static void runPostedCalls() { pumpMessages(); }
 
     /** A voice-like signal: a 220 Hz tone with hissing noise bursts every
         0.7 s, run through the plug-in in blocks; one processor timer tick

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace value_widget_test;
 using zelk::DragLabel;
@@ -240,6 +241,28 @@ TEST_F (DragLabelVTTest, ShowsThePropertyWithAThinSpaceBeforeTheUnit)
     EXPECT_NEAR (widget->getValue(), 48.0 / 72.0, 1e-6);
 }
 
+TEST_F (DragLabelVTTest, AChangeWrittenOnAnotherThreadIsShownByTheMessageLoop)
+{
+    pumpMessages();
+
+    // A host restoring its state on a thread of its own.
+    std::thread host ([this] { params.setProperty (level, -12.0, nullptr); });
+    host.join();
+    EXPECT_EQ (widget->valueLabel.getText(), "0" + thinSpace + "dB");
+    EXPECT_NEAR (widget->getValue(), 60.0 / 72.0, 1e-6);
+
+    pumpMessages();
+    EXPECT_EQ (widget->valueLabel.getText(), "-12" + thinSpace + "dB");
+    EXPECT_NEAR (widget->getValue(), 48.0 / 72.0, 1e-6);
+
+    // The widget goes before the posted call runs: the call does nothing.
+    std::thread late ([this] { params.setProperty (level, 6.0, nullptr); });
+    late.join();
+    widget.reset();
+    pumpMessages();
+    EXPECT_EQ (property(), 6.0);
+}
+
 TEST_F (DragLabelVTTest, AnInvalidTreeShowsADash)
 {
     DragLabelVT unbound ("x");
@@ -367,8 +390,8 @@ TEST_F (DragLabelVTTest, DoubleClickOpensThePopupWithTheEditText)
         // Centred on the value label, in the editor's coordinates.
         EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre().y, 109);
         popup->dismiss();
-        pumpUntil ([this]
-            { return widget->getOpenPopup() == nullptr; });
+        EXPECT_TRUE (pumpUntil ([this]
+            { return widget->getOpenPopup() == nullptr; }));
     }
 }
 

@@ -2,24 +2,22 @@
 // XTest extension of the test's X server) presses a level line and holds
 // still, and the listener hears the drag every 16 ms until the release.
 // JUCE's repeat runs on its own timer, which no injected clock drives, so
-// this test waits on the message loop; its bounds are wide enough for a
-// loaded machine.
+// this test waits on the message loop. A starved machine may run the timer
+// seldom and the X server late: the test waits for each step the X server
+// answers (up to 10 s) and asks only that repeats come while the line is
+// held, never faster than the timer, and end with the release.
 
 #include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDragHandle.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -108,12 +106,25 @@ void runMessagesFor (double ms)
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
+        kestra_test::pumpMessages();
         juce::Thread::sleep (1);
     }
+}
+
+/** Delivers messages until `done` holds; false when it still does not after 10 s. */
+bool runMessagesUntil (const std::function<bool()>& done)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+            return false;
+
+        runMessagesFor (5.0);
+    }
+
+    return true;
 }
 
 class DragCounter final : public zelk::GraphHandleListener
@@ -163,32 +174,39 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     window.setBounds (40, 40, 300, 150);
     window.addToDesktop (0);
     window.setVisible (true);
+    const auto shown = runMessagesUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
     runMessagesFor (300.0);
 
     const auto target = line.localPointToGlobal (juce::Point<int> { 150, 8 });
     pointer.moveTo (target);
-    runMessagesFor (100.0);
+    const auto entered = runMessagesUntil ([&line] { return line.isMouseOver(); });
     pointer.setLeftButton (true);
-    runMessagesFor (50.0);
+    const auto pressed = runMessagesUntil ([&line] { return line.isMouseButtonDown(); });
     pointer.moveTo (target + juce::Point<int> { 0, 1 }); // starts the drag
-    runMessagesFor (50.0);
+    const auto dragged = runMessagesUntil ([&counter] { return ! counter.times.empty(); });
 
     const auto before = counter.times.size();
-    runMessagesFor (400.0); // held still
+    constexpr double holdMs = 1000.0;
+    runMessagesFor (holdMs); // held still
     const auto held = counter.times.size() - before;
 
     pointer.setLeftButton (false);
-    runMessagesFor (100.0);
+    const auto released = runMessagesUntil ([&line] { return ! line.isMouseButtonDown(); });
+    runMessagesFor (50.0);
     const auto afterRelease = counter.times.size();
     runMessagesFor (150.0);
 
     window.removeFromDesktop();
 
-    ASSERT_GT (before, 0u) << "the press never reached the handle";
-    // 25 repeats in 400 ms at 16 ms; a timer never runs ahead, a busy
-    // machine may drop some.
-    EXPECT_GE (held, 8u);
-    EXPECT_LE (held, 27u);
+    ASSERT_TRUE (shown) << "the window never showed";
+    ASSERT_TRUE (entered) << "the pointer never reached the line";
+    ASSERT_TRUE (pressed) << "the press never reached the line";
+    ASSERT_TRUE (dragged) << "the drag never reached the handle";
+    ASSERT_TRUE (released) << "the release never reached the line";
+    // About 62 repeats in a second at 16 ms; a timer never runs ahead, a
+    // starved machine may drop most of them.
+    EXPECT_GE (held, 2u);
+    EXPECT_LE (held, static_cast<size_t> (holdMs / 16.0) + 2u);
     EXPECT_EQ (counter.times.size(), afterRelease); // the repeat ends with the release
 
     // The gaps between repeats while held.

@@ -5,6 +5,7 @@
 #include "tests/gui/LookNFeelTestSupport.h"
 
 #include "framework/gui/TextInputDialog.h"
+#include "tests/common/MessagePump.h"
 
 namespace
 {
@@ -15,9 +16,7 @@ using lnf_test::looksLike;
 
 void deliverPendingMessages()
 {
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    kestra_test::pumpMessages (1000);
 }
 
 // WCAG contrast of two opaque colours: 1 (none) to 21 (black on white).

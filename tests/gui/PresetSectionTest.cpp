@@ -12,6 +12,7 @@
 #include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
 
+#include "tests/common/MessagePump.h"
 #include "tests/common/TestPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -158,9 +159,7 @@ TEST (PresetSection, RenamingAndTheDescriptionWriteTheStateWithUndo)
     EXPECT_EQ (info.getWidth(), 300);
     EXPECT_EQ (info.getHeight(), 180);
     info.textEditor.setText ("Bright vocal chain", true);
-    while (juce::dispatchNextMessageOnSystemQueue (true)) // the editor reports changes asynchronously
-    {
-    }
+    kestra_test::pumpMessages(); // the editor reports changes asynchronously
     EXPECT_EQ (f.processor.params[ids::presetdesc].toString(), "Bright vocal chain");
     EXPECT_EQ (f.section->descriptionButton.getTooltip(), "Bright vocal chain") << "the button's tooltip follows";
     EXPECT_TRUE (f.processor.undoManager.canUndo());

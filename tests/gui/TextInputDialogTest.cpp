@@ -1,26 +1,19 @@
 #include "framework/gui/TextInputDialog.h"
 
 #include "platform/TextEntryDialog.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop); modal loops are
-// not built here, so the tests deliver pending messages with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
+// Modal loops are not built here: the tests deliver pending messages by hand.
 void deliverPendingMessages()
 {
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    kestra_test::pumpMessages (1000);
 }
 
 juce::AlertWindow* openDialog()

@@ -38,11 +38,13 @@ public:
 };
 
 /** Delivers messages until `done` holds. Posted calls need no waiting; only
-    the X server's answers (window mapping, focus) may take a moment, so this
-    gives up after about a second. */
+    the X server's answers (window mapping, focus) may take a moment, longer on
+    a busy machine, so this gives up only after 10 s. */
 inline bool pumpUntil (const std::function<bool()>& done)
 {
-    for (int i = 0; i < 500; ++i)
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < giveUpAt)
     {
         pumpMessages();
 
@@ -77,8 +79,9 @@ protected:
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (true);
-        pumpUntil ([this]
-            { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); });
+        ASSERT_TRUE (pumpUntil ([this]
+            { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }))
+            << "the editor's window never got the focus";
         params = processor->params;
         processor->undoManager.clearUndoHistory();
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace value_widget_test;
 using zelk::qoKnob;
@@ -356,6 +357,30 @@ TEST_F (qoKnobVTTest, OutsideChangesMoveTheSliderOnlyBeyondTheThreshold)
     params.setProperty (amount, 12.0, nullptr);
     EXPECT_NEAR (knob->getValue(), 0.75, 1e-6);
     EXPECT_EQ (knob->valueLabel.getText(), "12");
+}
+
+TEST_F (qoKnobVTTest, AChangeWrittenOnAnotherThreadIsShownByTheMessageLoop)
+{
+    auto knob = makeKnob<qoKnobVT> (&bipolar);
+    pumpMessages();
+    const auto shownBefore = knob->valueLabel.getText();
+
+    // A host restoring its state on a thread of its own.
+    std::thread host ([this] { params.setProperty (amount, 12.0, nullptr); });
+    host.join();
+    EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
+    EXPECT_EQ (knob->valueLabel.getText(), shownBefore);
+
+    pumpMessages();
+    EXPECT_NEAR (knob->getValue(), 0.75, 1e-6);
+    EXPECT_EQ (knob->valueLabel.getText(), "12");
+
+    // The knob goes before the posted call runs: the call does nothing.
+    std::thread late ([this] { params.setProperty (amount, -12.0, nullptr); });
+    late.join();
+    knob.reset();
+    pumpMessages();
+    EXPECT_EQ (property(), -12.0);
 }
 
 TEST_F (qoKnobVTTest, TypedValuesThroughThePopup)
