@@ -170,6 +170,55 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
     auto best = 1.0f;
     int bestLag = 1;
     int limit = half - 1;
+#if ZELK_YIN_SSE2
+    // Four lags at a time: t is a local minimum unless d'(t) >= d'(t-1) or
+    // d'(t) > d'(t+1) (the negated compares keep NaN a minimum, as above),
+    // and the vertices of all four are computed at once, in the same
+    // single-precision operations as consider(). Noise gives a minimum at
+    // every third lag or so, at unpredictable places; only a minimum whose
+    // vertex beats the best so far (a handful per frame) takes a branch.
+    //
+    // Every lag is looked at, not only those from `next` on: a lag right
+    // after a minimum can only be a minimum itself when one of the two is
+    // NaN, and then its own vertex is NaN and compares false. Skipping it or
+    // not changes nothing.
+    const auto eighth = _mm_set1_ps (0.0625f);
+    const auto halfOf = _mm_set1_ps (0.5f);
+    for (int base = 1; base < limit; base += 4)
+    {
+        const auto centre = _mm_loadu_ps (d + base);
+        const auto below = _mm_loadu_ps (d + base - 1);
+        const auto above = _mm_loadu_ps (d + base + 1); // may read into the padding past half
+        const auto minima = _mm_and_ps (_mm_cmpnge_ps (centre, below), _mm_cmpngt_ps (centre, above));
+
+        const auto slope = _mm_sub_ps (above, below);
+        const auto curvature = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (above, below), halfOf), centre);
+        const auto vertex = _mm_sub_ps (centre, _mm_div_ps (_mm_mul_ps (eighth, _mm_mul_ps (slope, slope)), curvature));
+        auto better = (unsigned) _mm_movemask_ps (_mm_and_ps (minima, _mm_cmplt_ps (vertex, _mm_set1_ps (best))));
+
+        if (better == 0)
+            continue;
+
+        float vertices[4];
+        _mm_storeu_ps (vertices, vertex);
+        while (better != 0)
+        {
+            const int lane = __builtin_ctz (better);
+            better &= better - 1;
+            const int t = base + lane;
+            if (t >= limit)
+                break;
+            const auto v = vertices[lane];
+            if (v < best)
+            {
+                best = v;
+                bestLag = t;
+                if (v < goodMinimum)
+                    limit = std::min (limit, t + t / 5 + 1);
+            }
+        }
+    }
+#else
     int next = 1; // the first lag still to look at
     const auto consider = [&] (int t) noexcept
     {
@@ -184,29 +233,6 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
         next = t + 2;
     };
 
-#if ZELK_YIN_SSE2
-    // Four lags at a time: t is a local minimum unless d'(t) >= d'(t-1) or
-    // d'(t) > d'(t+1) (the negated compares keep NaN a minimum, as above).
-    // Noise gives a minimum at every third lag or so, at unpredictable places;
-    // this keeps the branches to the minima themselves.
-    for (int base = 1; base < limit; base += 4)
-    {
-        const auto centre = _mm_loadu_ps (d + base);
-        const auto below = _mm_loadu_ps (d + base - 1);
-        const auto above = _mm_loadu_ps (d + base + 1); // may read into the padding past half
-        auto minima = (unsigned) _mm_movemask_ps (_mm_and_ps (_mm_cmpnge_ps (centre, below), _mm_cmpngt_ps (centre, above)));
-
-        while (minima != 0)
-        {
-            const int t = base + __builtin_ctz (minima);
-            minima &= minima - 1;
-            if (t >= limit)
-                break;
-            if (t >= next)
-                consider (t);
-        }
-    }
-#else
     for (int t = 1; t < limit; t = std::max (t + 1, next))
         if (! (d[t] >= d[t - 1] || d[t] > d[t + 1]))
             consider (t);
