@@ -6,13 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <emmintrin.h>
-    #define ZELK_DETECTOR_SSE2 1
-#else
-    #define ZELK_DETECTOR_SSE2 0
-#endif
-
 namespace zelk
 {
 namespace
@@ -37,37 +30,6 @@ constexpr float brightnessSilenceMeanSquare = 1.00000052e-5f;
 int orderOf (int size) noexcept
 {
     return (int) (std::log2 ((float) size) + 0.5f);
-}
-
-// The sum of the single-precision squares in double precision, in several
-// partial sums so that the additions do not wait for each other.
-double sumOfSquares (const float* x, int count) noexcept
-{
-    double sum = 0.0;
-    int i = 0;
-
-#if ZELK_DETECTOR_SSE2
-    auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
-    auto sum45 = _mm_setzero_pd(), sum67 = _mm_setzero_pd();
-    for (; i + 8 <= count; i += 8)
-    {
-        const auto a = _mm_loadu_ps (x + i);
-        const auto b = _mm_loadu_ps (x + i + 4);
-        const auto a2 = _mm_mul_ps (a, a);
-        const auto b2 = _mm_mul_ps (b, b);
-        sum01 = _mm_add_pd (sum01, _mm_cvtps_pd (a2));
-        sum23 = _mm_add_pd (sum23, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
-        sum45 = _mm_add_pd (sum45, _mm_cvtps_pd (b2));
-        sum67 = _mm_add_pd (sum67, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
-    }
-    double lanes[2];
-    _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (sum01, sum23), _mm_add_pd (sum45, sum67)));
-    sum = lanes[0] + lanes[1];
-#endif
-
-    for (; i < count; ++i)
-        sum += (double) (x[i] * x[i]);
-    return sum;
 }
 
 // A frame of infinite or NaN samples (never passed by the audio path, which
@@ -283,10 +245,11 @@ void SEventDetector::analyseFrame() noexcept
     std::memcpy (x, frameRing.data() + frameWritePos, older * sizeof (float));
     std::memcpy (x + older, frameRing.data(), (std::size_t) frameWritePos * sizeof (float));
 
-    const auto periodicity = yin.analyse (x).periodicity;
-    const auto noisiness = std::sqrt (1.0f - periodicity);
+    // The periodicity analysis sums the frame's squares on the way.
+    const auto periodic = yin.analyse (x);
+    const auto noisiness = std::sqrt (1.0f - periodic.periodicity);
 
-    const auto meanSquare = sumOfSquares (x, n) * (double) (1.0f / (float) n);
+    const auto meanSquare = periodic.sumOfSquares * (double) (1.0f / (float) n);
     const auto rms = std::sqrt ((float) meanSquare);
 
     window.apply (x);
