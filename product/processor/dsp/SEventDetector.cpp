@@ -67,9 +67,6 @@ void SEventDetector::releaseFrame() noexcept
     frameRing.release();
     frame.release();
     spectrum.release();
-    realParts.release();
-    imagParts.release();
-    magnitudes.release();
     fft.setSize (0);
 }
 
@@ -91,9 +88,6 @@ void SEventDetector::setFrameSize (int requested)
         const bool ok = frameRing.allocate (n)
                         && frame.allocate (n)
                         && spectrum.allocate (2 * bins)
-                        && realParts.allocate (bins)
-                        && imagParts.allocate (bins)
-                        && magnitudes.allocate (bins)
                         && fft.setSize (size, zelk::platform::RealFft::Sizes::powerOfTwo, zelk::platform::RealFft::Directions::forwardOnly)
                         && window.fill (WindowFunction::Type::hamming, size)
                         && yin.setFrameSize (size);
@@ -112,7 +106,6 @@ void SEventDetector::reset() noexcept
     framePhase = 0;
     frameWritePos = 0;
     frameRing.zero();
-    magnitudes.zero();
 
     brightnessRamp.jumpTo (0.0f);
     noisinessRamp.jumpTo (0.0f);
@@ -255,24 +248,14 @@ void SEventDetector::analyseFrame() noexcept
     window.apply (x);
     fft.forward (x, spectrum.data());
 
-    // Only the bins from 100 Hz to 12 kHz are weighed, so only those are split
-    // and turned into magnitudes (the others stay 0 from the reset); at
-    // 44.1 kHz that is half the spectrum, at 192 kHz an eighth.
+    // Only the bins from 100 Hz to 12 kHz are weighed, so only those are
+    // turned into magnitudes, straight from the interleaved spectrum into the
+    // centroid's sums; at 44.1 kHz that is half the spectrum, at 192 kHz an
+    // eighth.
     const auto binsPerHz = (double) bins / (sampleRate / 2.0);
     const auto startBin = (int) std::min (centroidLowHz * binsPerHz, (double) bins);
     const auto endBin = (int) std::min (centroidHighHz * binsPerHz, (double) bins);
-
-    const float* s = spectrum.data();
-    float* re = realParts.data();
-    float* im = imagParts.data();
-    for (int k = startBin; k < endBin; ++k)
-    {
-        re[k] = s[2 * k];
-        im[k] = s[2 * k + 1];
-    }
-
-    computeMagnitudes (re + startBin, im + startBin, magnitudes.data() + startBin, endBin - startBin, 1.0f / (float) n);
-    const auto centroid = spectralCentroid (magnitudes.data(), bins, sampleRate, startBin, endBin).centroid;
+    const auto centroid = spectralCentroidOfSpectrum (spectrum.data(), bins, sampleRate, startBin, endBin, 1.0f / (float) n).centroid;
 
     const auto brightness = meanSquare >= (double) brightnessSilenceMeanSquare ? centroid * brightnessPerHz : 0.0f;
 
