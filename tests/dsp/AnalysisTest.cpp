@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 using namespace zelk;
 
@@ -200,5 +203,35 @@ TEST (SpectralFeatures, CentroidWeighsBinsWithinTheirBounds)
         const auto result = spectralCentroid (mags.data(), 9, 8000.0, c.start, c.end);
         EXPECT_FLOAT_EQ (result.centroid, c.centroid) << c.start << ".." << c.end;
         EXPECT_DOUBLE_EQ (result.magnitudeSum, c.sum) << c.start << ".." << c.end;
+    }
+}
+
+TEST (SpectralFeatures, CentroidOfAnInterleavedSpectrumMatchesMagnitudesThenCentroid)
+{
+    // A noisy spectrum of 257 bins; bounds that start off the groups of four
+    // and end in a scalar tail, or hold fewer bins than one group.
+    std::vector<float> spectrum (2 * 257);
+    std::uint32_t seed = 12345;
+    for (auto& v : spectrum)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+    }
+
+    std::vector<float> re (257), im (257), mags (257, 0.0f);
+    for (std::size_t k = 0; k < 257; ++k)
+    {
+        re[k] = spectrum[2 * k];
+        im[k] = spectrum[2 * k + 1];
+    }
+
+    for (const auto& [start, end] : { std::pair { 5, 128 }, std::pair { 0, 257 }, std::pair { 3, 6 }, std::pair { 10, 10 }, std::pair { -2, 300 } })
+    {
+        const auto from = std::max (start, 0), to = std::min (end, 257);
+        computeMagnitudes (re.data() + from, im.data() + from, mags.data() + from, to - from, 1.0f / 512.0f);
+        const auto separate = spectralCentroid (mags.data(), 257, 48000.0, start, end);
+        const auto fused = spectralCentroidOfSpectrum (spectrum.data(), 257, 48000.0, start, end, 1.0f / 512.0f);
+        EXPECT_EQ (fused.centroid, separate.centroid) << start << ".." << end;
+        EXPECT_EQ (fused.magnitudeSum, separate.magnitudeSum) << start << ".." << end;
     }
 }

@@ -42,6 +42,33 @@ void BoxFilterCascade::BoxStage::reset() noexcept
     leadIn = (int) taps.size();
 }
 
+namespace
+{
+// One stage over a run of samples that neither wraps the tap ring nor crosses
+// the end of the lead-in: no branch in the loop. The sum's chain is a single
+// integer addition per sample (the new tap less the old one is computed off
+// it); integer sums are exact in any order.
+template <bool inLeadIn>
+std::int64_t runStage (float* block, int count, std::int64_t* taps, std::int64_t sum, double scale, std::int64_t carried) noexcept
+{
+    constexpr auto limit = BoxFilterCascade::maxMagnitude;
+    for (int i = 0; i < count; ++i)
+    {
+        auto x = block[i];
+        x = x > limit ? limit : (x < -limit ? -limit : x);
+        if (x != x)
+            x = 0.0f;
+
+        const auto v = (std::int64_t) ((double) x * scale);
+        const auto old = inLeadIn ? carried : taps[i];
+        taps[i] = v;
+        sum += v - old;
+        block[i] = (float) ((double) sum * fixedToFloat);
+    }
+    return sum;
+}
+} // namespace
+
 void BoxFilterCascade::BoxStage::process (float* block, int numSamples) noexcept
 {
     const auto stageLength = (int) taps.size();
@@ -50,30 +77,25 @@ void BoxFilterCascade::BoxStage::process (float* block, int numSamples) noexcept
     auto pos = writePos;
     auto lead = leadIn;
 
-    for (int i = 0; i < numSamples; ++i)
+    int done = 0;
+    while (done < numSamples)
     {
-        auto x = block[i];
-        x = x > maxMagnitude ? maxMagnitude : (x < -maxMagnitude ? -maxMagnitude : x);
-        if (x != x)
-            x = 0.0f;
-
-        const auto v = (std::int64_t) ((double) x * scale);
-        s += v;
+        auto chunk = std::min (numSamples - done, stageLength - pos);
         if (lead > 0)
         {
-            --lead;
-            s -= carriedAverage;
+            chunk = std::min (chunk, lead);
+            s = runStage<true> (block + done, chunk, t + pos, s, scale, carriedAverage);
+            lead -= chunk;
         }
         else
         {
-            s -= t[pos];
+            s = runStage<false> (block + done, chunk, t + pos, s, scale, carriedAverage);
         }
 
-        t[pos] = v;
-        if (++pos == stageLength)
+        pos += chunk;
+        if (pos == stageLength)
             pos = 0;
-
-        block[i] = (float) ((double) s * fixedToFloat);
+        done += chunk;
     }
 
     sum = s;

@@ -6,13 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <emmintrin.h>
-    #define ZELK_DETECTOR_SSE2 1
-#else
-    #define ZELK_DETECTOR_SSE2 0
-#endif
-
 namespace zelk
 {
 namespace
@@ -37,37 +30,6 @@ constexpr float brightnessSilenceMeanSquare = 1.00000052e-5f;
 int orderOf (int size) noexcept
 {
     return (int) (std::log2 ((float) size) + 0.5f);
-}
-
-// The sum of the single-precision squares in double precision, in several
-// partial sums so that the additions do not wait for each other.
-double sumOfSquares (const float* x, int count) noexcept
-{
-    double sum = 0.0;
-    int i = 0;
-
-#if ZELK_DETECTOR_SSE2
-    auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
-    auto sum45 = _mm_setzero_pd(), sum67 = _mm_setzero_pd();
-    for (; i + 8 <= count; i += 8)
-    {
-        const auto a = _mm_loadu_ps (x + i);
-        const auto b = _mm_loadu_ps (x + i + 4);
-        const auto a2 = _mm_mul_ps (a, a);
-        const auto b2 = _mm_mul_ps (b, b);
-        sum01 = _mm_add_pd (sum01, _mm_cvtps_pd (a2));
-        sum23 = _mm_add_pd (sum23, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
-        sum45 = _mm_add_pd (sum45, _mm_cvtps_pd (b2));
-        sum67 = _mm_add_pd (sum67, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
-    }
-    double lanes[2];
-    _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (sum01, sum23), _mm_add_pd (sum45, sum67)));
-    sum = lanes[0] + lanes[1];
-#endif
-
-    for (; i < count; ++i)
-        sum += (double) (x[i] * x[i]);
-    return sum;
 }
 
 // A frame of infinite or NaN samples (never passed by the audio path, which
@@ -105,9 +67,6 @@ void SEventDetector::releaseFrame() noexcept
     frameRing.release();
     frame.release();
     spectrum.release();
-    realParts.release();
-    imagParts.release();
-    magnitudes.release();
     fft.setSize (0);
 }
 
@@ -129,9 +88,6 @@ void SEventDetector::setFrameSize (int requested)
         const bool ok = frameRing.allocate (n)
                         && frame.allocate (n)
                         && spectrum.allocate (2 * bins)
-                        && realParts.allocate (bins)
-                        && imagParts.allocate (bins)
-                        && magnitudes.allocate (bins)
                         && fft.setSize (size, zelk::platform::RealFft::Sizes::powerOfTwo, zelk::platform::RealFft::Directions::forwardOnly)
                         && window.fill (WindowFunction::Type::hamming, size)
                         && yin.setFrameSize (size);
@@ -150,7 +106,6 @@ void SEventDetector::reset() noexcept
     framePhase = 0;
     frameWritePos = 0;
     frameRing.zero();
-    magnitudes.zero();
 
     brightnessRamp.jumpTo (0.0f);
     noisinessRamp.jumpTo (0.0f);
@@ -283,33 +238,24 @@ void SEventDetector::analyseFrame() noexcept
     std::memcpy (x, frameRing.data() + frameWritePos, older * sizeof (float));
     std::memcpy (x + older, frameRing.data(), (std::size_t) frameWritePos * sizeof (float));
 
-    const auto periodicity = yin.analyse (x).periodicity;
-    const auto noisiness = std::sqrt (1.0f - periodicity);
+    // The periodicity analysis sums the frame's squares on the way.
+    const auto periodic = yin.analyse (x);
+    const auto noisiness = std::sqrt (1.0f - periodic.periodicity);
 
-    const auto meanSquare = sumOfSquares (x, n) * (double) (1.0f / (float) n);
+    const auto meanSquare = periodic.sumOfSquares * (double) (1.0f / (float) n);
     const auto rms = std::sqrt ((float) meanSquare);
 
     window.apply (x);
     fft.forward (x, spectrum.data());
 
-    // Only the bins from 100 Hz to 12 kHz are weighed, so only those are split
-    // and turned into magnitudes (the others stay 0 from the reset); at
-    // 44.1 kHz that is half the spectrum, at 192 kHz an eighth.
+    // Only the bins from 100 Hz to 12 kHz are weighed, so only those are
+    // turned into magnitudes, straight from the interleaved spectrum into the
+    // centroid's sums; at 44.1 kHz that is half the spectrum, at 192 kHz an
+    // eighth.
     const auto binsPerHz = (double) bins / (sampleRate / 2.0);
     const auto startBin = (int) std::min (centroidLowHz * binsPerHz, (double) bins);
     const auto endBin = (int) std::min (centroidHighHz * binsPerHz, (double) bins);
-
-    const float* s = spectrum.data();
-    float* re = realParts.data();
-    float* im = imagParts.data();
-    for (int k = startBin; k < endBin; ++k)
-    {
-        re[k] = s[2 * k];
-        im[k] = s[2 * k + 1];
-    }
-
-    computeMagnitudes (re + startBin, im + startBin, magnitudes.data() + startBin, endBin - startBin, 1.0f / (float) n);
-    const auto centroid = spectralCentroid (magnitudes.data(), bins, sampleRate, startBin, endBin).centroid;
+    const auto centroid = spectralCentroidOfSpectrum (spectrum.data(), bins, sampleRate, startBin, endBin, 1.0f / (float) n).centroid;
 
     const auto brightness = meanSquare >= (double) brightnessSilenceMeanSquare ? centroid * brightnessPerHz : 0.0f;
 

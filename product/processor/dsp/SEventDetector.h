@@ -163,9 +163,6 @@ private:
     platform::AlignedBuffer<float> frameRing; // the last frameSize inputs, circular
     platform::AlignedBuffer<float> frame; // the ring unrolled, oldest first; windowed in place
     platform::AlignedBuffer<float> spectrum; // frameSize + 2 floats, interleaved bins
-    platform::AlignedBuffer<float> realParts;
-    platform::AlignedBuffer<float> imagParts;
-    platform::AlignedBuffer<float> magnitudes;
     platform::RealFft fft;
     WindowFunction window;
     YinAnalyser yin { 1024 };

@@ -33,7 +33,16 @@ void computeMagnitudes (const float* re, const float* im, float* out, int count,
         out[k] = std::sqrt (re[k] * re[k] + im[k] * im[k]) * scale;
 }
 
-CentroidResult spectralCentroid (const float* magnitudes, int count, double sampleRate, int startBin, int endBin) noexcept
+namespace
+{
+// The centroid of bins startBin..endBin-1 over magnitudes that a source
+// gives four at a time (as a vector, for bins i..i+3) or one at a time.
+// Partial sums in several lanes: the additions of one sum no longer wait for
+// each other. In double precision the changed order of the additions is far
+// below anything the brightness gate can see. Each bin's weight is its index
+// times the spacing, exactly as in the plain loop.
+template <typename Four, typename One>
+CentroidResult centroidOf (int count, double sampleRate, int startBin, int endBin, Four fourAt, One oneAt) noexcept
 {
     if (endBin < 0 || endBin > count)
         endBin = count;
@@ -45,10 +54,6 @@ CentroidResult spectralCentroid (const float* magnitudes, int count, double samp
 
     const auto spacing = sampleRate * 0.5 / (double) (count - 1); // Hz per bin
 
-    // Partial sums in several lanes: the additions of one sum no longer wait
-    // for each other. In double precision the changed order of the additions
-    // is far below anything the brightness gate can see. Each bin's weight is
-    // its index times the spacing, exactly as in the plain loop.
     double sum = 0.0;
     double weightedSum = 0.0;
     int i = startBin;
@@ -64,7 +69,7 @@ CentroidResult spectralCentroid (const float* magnitudes, int count, double samp
 
         for (; i + 4 <= endBin; i += 4)
         {
-            const auto m = _mm_loadu_ps (magnitudes + i);
+            const auto m = fourAt (i);
             const auto m01 = _mm_cvtps_pd (m);
             const auto m23 = _mm_cvtps_pd (_mm_movehl_ps (m, m));
             sum01 = _mm_add_pd (sum01, m01);
@@ -83,11 +88,13 @@ CentroidResult spectralCentroid (const float* magnitudes, int count, double samp
         _mm_storeu_pd (lanes + 2, weighted23);
         weightedSum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
+#else
+    (void) fourAt;
 #endif
 
     for (; i < endBin; ++i)
     {
-        const auto m = (double) magnitudes[i];
+        const auto m = (double) oneAt (i);
         sum += m;
         weightedSum += (double) i * spacing * m;
     }
@@ -96,5 +103,44 @@ CentroidResult spectralCentroid (const float* magnitudes, int count, double samp
     result.magnitudeSum = sum;
     result.centroid = sum > 0.0 ? (float) (weightedSum / sum) : 0.0f;
     return result;
+}
+} // namespace
+
+CentroidResult spectralCentroid (const float* magnitudes, int count, double sampleRate, int startBin, int endBin) noexcept
+{
+    return centroidOf (
+        count, sampleRate, startBin, endBin,
+#if ZELK_SPECTRAL_SSE2
+        [magnitudes] (int i) noexcept { return _mm_loadu_ps (magnitudes + i); },
+#else
+        nullptr,
+#endif
+        [magnitudes] (int i) noexcept { return magnitudes[i]; });
+}
+
+CentroidResult spectralCentroidOfSpectrum (const float* spectrum, int count, double sampleRate, int startBin, int endBin, float scale) noexcept
+{
+    // Each magnitude is made exactly as computeMagnitudes() makes it.
+    return centroidOf (
+        count, sampleRate, startBin, endBin,
+#if ZELK_SPECTRAL_SSE2
+        [spectrum, scales = _mm_set1_ps (scale)] (int i) noexcept
+        {
+            const auto a = _mm_loadu_ps (spectrum + 2 * i); // re, im of bins i, i + 1
+            const auto b = _mm_loadu_ps (spectrum + 2 * i + 4); // of bins i + 2, i + 3
+            const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const auto power = _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im));
+            return _mm_mul_ps (_mm_sqrt_ps (power), scales);
+        },
+#else
+        nullptr,
+#endif
+        [spectrum, scale] (int i) noexcept
+        {
+            const auto re = spectrum[2 * i];
+            const auto im = spectrum[2 * i + 1];
+            return std::sqrt (re * re + im * im) * scale;
+        });
 }
 } // namespace zelk

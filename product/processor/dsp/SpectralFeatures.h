@@ -20,4 +20,14 @@ struct CentroidResult
     double sampleRate,
     int startBin,
     int endBin) noexcept;
+
+/** The same centroid over the magnitudes of an interleaved spectrum (re, im
+    of count bins) scaled by scale, as computeMagnitudes() would make them,
+    without storing them: exactly the result of the two calls. */
+[[nodiscard]] CentroidResult spectralCentroidOfSpectrum (const float* spectrum,
+    int count,
+    double sampleRate,
+    int startBin,
+    int endBin,
+    float scale) noexcept;
 } // namespace zelk

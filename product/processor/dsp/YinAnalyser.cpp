@@ -28,10 +28,11 @@ constexpr std::size_t searchPadding = 4;
 
 constexpr float square (float x) noexcept { return x * x; }
 
-// out[i] = in[0] + ... + in[i]. A running sum is one long chain of dependent
-// additions; here it runs as four chains over four quarters side by side, and
-// a second, vectorised pass adds each quarter's start value.
-void runningSum (const float* in, float* out, int n) noexcept
+// A running sum out[i] = in[0] + ... + in[i] is one long chain of dependent
+// additions; here it runs as four chains over four quarters side by side
+// (the last few values continue the fourth), each quarter still without the
+// sum of the quarters before it.
+void runningSumChains (const float* in, float* out, int n) noexcept
 {
     const int quarter = n / 4;
     float acc[4] = {};
@@ -46,18 +47,20 @@ void runningSum (const float* in, float* out, int n) noexcept
         acc[3] += in[i];
         out[i] = acc[3];
     }
+}
 
+// What each quarter of runningSumChains' output lacks: the completed sum of
+// the quarters before it (offsets[0] is 0). Adding offsets[q] to quarter q
+// (to the end for the fourth) completes the running sum.
+void quarterOffsets (const float* out, int n, float* offsets) noexcept
+{
+    const int quarter = n / 4;
+    offsets[0] = offsets[1] = offsets[2] = offsets[3] = 0.0f;
     if (quarter == 0)
         return;
-
-    for (int q = 1; q < 4; ++q)
-    {
-        // The quarter before has been completed already.
-        const auto offset = out[q * quarter - 1];
-        const int end = q == 3 ? n : (q + 1) * quarter;
-        for (int i = q * quarter; i < end; ++i)
-            out[i] += offset;
-    }
+    offsets[1] = out[quarter - 1];
+    offsets[2] = out[2 * quarter - 1] + offsets[1];
+    offsets[3] = out[3 * quarter - 1] + offsets[2];
 }
 } // namespace
 
@@ -131,25 +134,112 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
 
     fft.autocorrelate (x, n, spectrum.data(), r);
 
-    // Frame energy, in eight partial sums (independent additions).
+    // The squares removed by lag t from either end of the frame go to d[t]
+    // (scratch until below); their running sum, made in four chains over four
+    // quarters, gives head(t) + tail(t) further down.
+    const int sums = half - 1;
+    for (int t = 0; t < sums; ++t)
+        d[t] = x[t] * x[t] + x[n - 1 - t] * x[n - 1 - t];
+    const int quarter = sums / 4;
+    float chain[4] = {};
+
+    // Frame energy in eight single-precision partial sums and in double
+    // precision (for the caller's level), side by side with the running
+    // sum's chains: each is a chain of dependent additions, and in one loop
+    // they wait for their additions at the same time instead of in turn.
     float partial[8] = {};
-    for (int j = 0; j < n; j += 8)
+    double sumOfSquares = 0.0;
+    int j = 0;
+#if ZELK_YIN_SSE2
+    {
+        auto partial03 = _mm_setzero_ps(), partial47 = _mm_setzero_ps();
+        auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
+        auto sum45 = _mm_setzero_pd(), sum67 = _mm_setzero_pd();
+        const auto energyStep = [&] (int at) noexcept
+        {
+            const auto a = _mm_loadu_ps (x + at);
+            const auto b = _mm_loadu_ps (x + at + 4);
+            const auto a2 = _mm_mul_ps (a, a);
+            const auto b2 = _mm_mul_ps (b, b);
+            partial03 = _mm_add_ps (partial03, a2);
+            partial47 = _mm_add_ps (partial47, b2);
+            sum01 = _mm_add_pd (sum01, _mm_cvtps_pd (a2));
+            sum23 = _mm_add_pd (sum23, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
+            sum45 = _mm_add_pd (sum45, _mm_cvtps_pd (b2));
+            sum67 = _mm_add_pd (sum67, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
+        };
+
+        int i = 0;
+        for (; i < quarter && j + 8 <= n; ++i, j += 8)
+        {
+            energyStep (j);
+            for (int q = 0; q < 4; ++q)
+            {
+                chain[q] += d[q * quarter + i];
+                e[1 + q * quarter + i] = chain[q];
+            }
+        }
+        for (; j + 8 <= n; j += 8)
+            energyStep (j);
+        for (; i < quarter; ++i)
+            for (int q = 0; q < 4; ++q)
+            {
+                chain[q] += d[q * quarter + i];
+                e[1 + q * quarter + i] = chain[q];
+            }
+
+        _mm_storeu_ps (partial, partial03);
+        _mm_storeu_ps (partial + 4, partial47);
+        double lanes[2];
+        _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (sum01, sum23), _mm_add_pd (sum45, sum67)));
+        sumOfSquares = lanes[0] + lanes[1];
+    }
+#else
+    for (int i = 0; i < quarter; ++i)
+        for (int q = 0; q < 4; ++q)
+        {
+            chain[q] += d[q * quarter + i];
+            e[1 + q * quarter + i] = chain[q];
+        }
+    for (; j + 8 <= n; j += 8)
         for (int k = 0; k < 8; ++k)
+        {
             partial[k] += x[j + k] * x[j + k];
+            sumOfSquares += (double) (x[j + k] * x[j + k]);
+        }
+#endif
+    for (; j < n; ++j)
+        sumOfSquares += (double) (x[j] * x[j]);
+
     const float total = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
                         + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
 
+    // The last few squares continue the fourth chain.
+    for (int t = 4 * quarter; t < sums; ++t)
+    {
+        chain[3] += d[t];
+        e[1 + t] = chain[3];
+    }
+
     // head(t) + tail(t), the energies of x[0..n-1-t] and x[t..n-1]: twice the
-    // frame energy less the squares that lag t drops from either end. The
-    // squares removed by lag t go to d[t] first (scratch until below), their
-    // running sum to e[t + 1].
-    for (int t = 0; t < half - 1; ++t)
-        d[t] = x[t] * x[t] + x[n - 1 - t] * x[n - 1 - t];
-    runningSum (d, e + 1, half - 1);
+    // frame energy less the running sum of the squares that lag t drops. Each
+    // quarter of the running sum is completed by the sum of the quarters
+    // before it (taken before any is overwritten) on the way.
+    float* running = e + 1;
+    float offsets[4];
+    quarterOffsets (running, sums, offsets);
+
     const auto twiceTotal = total + total;
     e[0] = twiceTotal;
-    for (int t = 1; t < half; ++t)
-        e[t] = twiceTotal - e[t];
+    for (int i = 0; i < (quarter > 0 ? quarter : sums); ++i)
+        running[i] = twiceTotal - running[i];
+    for (int q = 1; q < 4 && quarter > 0; ++q)
+    {
+        const auto offset = offsets[q];
+        const int end = q == 3 ? sums : (q + 1) * quarter;
+        for (int i = q * quarter; i < end; ++i)
+            running[i] = twiceTotal - (running[i] + offset);
+    }
 
     // Difference function with overlap correction, in place of r(t). D(0) is 0
     // by definition.
@@ -158,9 +248,19 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
         r[t] = (e[t] - 2.0f * r[t]) * weight[t];
 
     // Cumulative mean normalised difference: d'(t) = t D(t) / sum of D(1..t).
-    runningSum (r + 1, d + 1, half - 1);
-    for (int t = 1; t < half; ++t)
+    // The running sum's quarters are completed on the way into the division.
+    runningSumChains (r + 1, d + 1, sums);
+    quarterOffsets (d + 1, sums, offsets);
+    const int firstEnd = quarter > 0 ? 1 + quarter : half;
+    for (int t = 1; t < firstEnd; ++t)
         d[t] = (float) t * r[t] / d[t];
+    for (int q = 1; q < 4 && quarter > 0; ++q)
+    {
+        const auto offset = offsets[q];
+        const int end = q == 3 ? half : 1 + (q + 1) * quarter;
+        for (int t = 1 + q * quarter; t < end; ++t)
+            d[t] = (float) t * r[t] / (d[t] + offset);
+    }
     d[0] = 1.0f;
 
     // The lowest local minimum, refined by the vertex of a parabola through it
@@ -170,6 +270,55 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
     auto best = 1.0f;
     int bestLag = 1;
     int limit = half - 1;
+#if ZELK_YIN_SSE2
+    // Four lags at a time: t is a local minimum unless d'(t) >= d'(t-1) or
+    // d'(t) > d'(t+1) (the negated compares keep NaN a minimum, as above),
+    // and the vertices of all four are computed at once, in the same
+    // single-precision operations as consider(). Noise gives a minimum at
+    // every third lag or so, at unpredictable places; only a minimum whose
+    // vertex beats the best so far (a handful per frame) takes a branch.
+    //
+    // Every lag is looked at, not only those from `next` on: a lag right
+    // after a minimum can only be a minimum itself when one of the two is
+    // NaN, and then its own vertex is NaN and compares false. Skipping it or
+    // not changes nothing.
+    const auto eighth = _mm_set1_ps (0.0625f);
+    const auto halfOf = _mm_set1_ps (0.5f);
+    for (int base = 1; base < limit; base += 4)
+    {
+        const auto centre = _mm_loadu_ps (d + base);
+        const auto below = _mm_loadu_ps (d + base - 1);
+        const auto above = _mm_loadu_ps (d + base + 1); // may read into the padding past half
+        const auto minima = _mm_and_ps (_mm_cmpnge_ps (centre, below), _mm_cmpngt_ps (centre, above));
+
+        const auto slope = _mm_sub_ps (above, below);
+        const auto curvature = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (above, below), halfOf), centre);
+        const auto vertex = _mm_sub_ps (centre, _mm_div_ps (_mm_mul_ps (eighth, _mm_mul_ps (slope, slope)), curvature));
+        auto better = (unsigned) _mm_movemask_ps (_mm_and_ps (minima, _mm_cmplt_ps (vertex, _mm_set1_ps (best))));
+
+        if (better == 0)
+            continue;
+
+        float vertices[4];
+        _mm_storeu_ps (vertices, vertex);
+        while (better != 0)
+        {
+            const int lane = __builtin_ctz (better);
+            better &= better - 1;
+            const int t = base + lane;
+            if (t >= limit)
+                break;
+            const auto v = vertices[lane];
+            if (v < best)
+            {
+                best = v;
+                bestLag = t;
+                if (v < goodMinimum)
+                    limit = std::min (limit, t + t / 5 + 1);
+            }
+        }
+    }
+#else
     int next = 1; // the first lag still to look at
     const auto consider = [&] (int t) noexcept
     {
@@ -184,29 +333,6 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
         next = t + 2;
     };
 
-#if ZELK_YIN_SSE2
-    // Four lags at a time: t is a local minimum unless d'(t) >= d'(t-1) or
-    // d'(t) > d'(t+1) (the negated compares keep NaN a minimum, as above).
-    // Noise gives a minimum at every third lag or so, at unpredictable places;
-    // this keeps the branches to the minima themselves.
-    for (int base = 1; base < limit; base += 4)
-    {
-        const auto centre = _mm_loadu_ps (d + base);
-        const auto below = _mm_loadu_ps (d + base - 1);
-        const auto above = _mm_loadu_ps (d + base + 1); // may read into the padding past half
-        auto minima = (unsigned) _mm_movemask_ps (_mm_and_ps (_mm_cmpnge_ps (centre, below), _mm_cmpngt_ps (centre, above)));
-
-        while (minima != 0)
-        {
-            const int t = base + __builtin_ctz (minima);
-            minima &= minima - 1;
-            if (t >= limit)
-                break;
-            if (t >= next)
-                consider (t);
-        }
-    }
-#else
     for (int t = 1; t < limit; t = std::max (t + 1, next))
         if (! (d[t] >= d[t - 1] || d[t] > d[t + 1]))
             consider (t);
@@ -223,6 +349,7 @@ YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
     Result result;
     result.periodicity = std::clamp (1.0f - best, 0.0f, 1.0f);
     result.frequency = 1.0f / ((float) bestLag + offset);
+    result.sumOfSquares = sumOfSquares;
     return result;
 }
 } // namespace zelk
