@@ -119,15 +119,17 @@ PluginProcessor::PluginProcessor (int numHostParams)
 
 PluginProcessor::~PluginProcessor()
 {
-    // Destroyed on a host thread, the trees must not be taken apart while the
-    // message thread delivers a settings broadcast or a tick into them.
-    const ScopedStateAccess access { *this };
-
     // The timer and a posted push read nearly every member: stop both before
-    // anything goes.
+    // anything goes. It waits for a tick still calling the host, so it comes
+    // before the state lock (that tick may still be waiting for it).
     stopProcessorTimer();
 
+    // Hosts hear the gestures end with the state lock released.
     endAllGestures();
+
+    // Destroyed on a host thread, the trees must not be taken apart while the
+    // message thread delivers a settings broadcast into them.
+    const ScopedStateAccess access { *this };
 
     for (auto* param : hostParams)
         param->unbind();
@@ -138,16 +140,26 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::stopProcessorTimer()
 {
-    // Waits for a tick or posted call in progress on the message thread:
-    // both run under the state lock and look at timerStopped first.
-    const ScopedStateAccess access { *this };
-    timerStopped = true;
-    stopTimer();
-    hostParamSync->cancel();
+    {
+        // Waits for a tick or posted call in progress on the message thread
+        // to leave the state lock: both run under it and look at timerStopped
+        // first.
+        const ScopedStateAccess access { *this };
+        timerStopped = true;
+        stopTimer();
+        hostParamSync->cancel();
 
-    // The settings file's broadcasts are the message thread's last way into the tree.
-    if (globalSettings != nullptr)
-        globalSettings->stopFollowingFile();
+        // The settings file's broadcasts are the message thread's last way into the tree.
+        if (globalSettings != nullptr)
+            globalSettings->stopFollowingFile();
+    }
+
+    // A tick calls the host after it has released the state lock, and holds
+    // the tick lock until it has done so: wait for that too. Not while
+    // holding the message-manager lock: the message thread may be about to
+    // start a tick, which takes the tick lock first and then finds the
+    // processor stopped.
+    const juce::ScopedLock noTickInProgress (tickLock);
 }
 
 //==============================================================================
@@ -302,20 +314,49 @@ void PluginProcessor::bypassFadeFinished() {}
 //==============================================================================
 void PluginProcessor::timerCallback()
 {
-    // Until start-up is done the derived object may still be under construction
-    // on a host thread; once stopped it is being destroyed.
-    const juce::ScopedLock lock (stateLock);
+    // Held for the whole tick, host calls included: stopProcessorTimer waits
+    // for it, so no tick is still calling the host when the processor goes.
+    const juce::ScopedLock tickInProgress (tickLock);
 
-    if (! initialised.load() || timerStopped.load())
-        return;
+    int latencyToReport = -1;
+    bool reportProgramChange = false;
+    bool endGestures = false;
 
-    // The audio path's latency reaches the host from here, on the message
-    // thread, where JUCE's clients tell the host without posting.
-    if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
-        setLatencySamples (latency);
+    {
+        // Until start-up is done the derived object may still be under
+        // construction on a host thread; once stopped it is being destroyed.
+        const juce::ScopedLock lock (stateLock);
 
-    onTimer();
-    timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
+        if (! initialised.load() || timerStopped.load())
+            return;
+
+        if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
+            latencyToReport = latency;
+
+        onTimer();
+
+        if (! loadingPreset.load())
+        {
+            endGestures = gesturesHaveRested();
+            reportProgramChange = programChanged.exchange (false);
+        }
+
+        timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
+    }
+
+    // What reaches the host goes out with the state lock released. On the
+    // message thread JUCE's clients call the host at once (restartComponent
+    // for the latency and the program), and a host may then re-activate the
+    // plug-in on another thread and wait for it: that thread's prepareToPlay
+    // or state call takes the state lock.
+    if (latencyToReport >= 0)
+        setLatencySamples (latencyToReport);
+
+    if (endGestures)
+        endAllGestures();
+
+    if (reportProgramChange)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void PluginProcessor::onTimer()
@@ -324,10 +365,6 @@ void PluginProcessor::onTimer()
         return;
 
     pushHostParameterChangesToPluginData (false);
-    endRestedGestures();
-
-    if (programChanged.exchange (false))
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================
@@ -383,16 +420,13 @@ bool PluginProcessor::anyMouseButtonDown() noexcept
     return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 }
 
-void PluginProcessor::endRestedGestures()
+bool PluginProcessor::gesturesHaveRested() const noexcept
 {
     // A held button keeps every gesture open, however long it is held.
     if (anyMouseButtonDown())
-        return;
+        return false;
 
-    if (timerTime.load() - lastHostChangeTime.load() < gestureRestSeconds - gestureRestTolerance)
-        return;
-
-    endAllGestures();
+    return timerTime.load() - lastHostChangeTime.load() >= gestureRestSeconds - gestureRestTolerance;
 }
 
 void PluginProcessor::endAllGestures() noexcept

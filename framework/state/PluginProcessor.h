@@ -223,7 +223,8 @@ protected:
         progress on the message thread. The base destructor calls it; a product
         whose onTimer or tree listeners reach its own members calls it first
         thing in its destructor, before those members go (juce::Timer's
-        stopTimer neither waits for a tick nor stays stopped). */
+        stopTimer neither waits for a tick nor stays stopped). Call it without
+        holding the state lock. */
     void stopProcessorTimer();
 
     /** Host changes queued by HostParam::setValue are written into "params"
@@ -291,7 +292,9 @@ private:
     void createStateTree();
     void applyTuning();
     void applyGuiRate();
-    void endRestedGestures();
+    /** True when the open gestures may end: no mouse button is held and the
+        changes have rested long enough. */
+    [[nodiscard]] bool gesturesHaveRested() const noexcept;
     void endAllGestures() noexcept;
     void writePendingHostChanges();
     /** HostParam::setValue: queues the slot for the next push. Any thread; never allocates. */
@@ -316,6 +319,12 @@ private:
         in step with the message thread. Recursive; never taken on the audio
         thread. */
     juce::CriticalSection stateLock;
+
+    /** Held by a timer tick from its start to its end, host calls included
+        (those run with the state lock released), so that stopProcessorTimer
+        can wait for a tick that is still calling the host. Message thread;
+        elsewhere it is only taken, briefly, with no other lock held. */
+    juce::CriticalSection tickLock;
 };
 
 //==============================================================================
