@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zelk
 {
@@ -463,12 +465,24 @@ void PluginProcessor::addPendingHostChanges (juce::ValueTree& stateToSave)
     if (! saved.isValid())
         return;
 
-    const juce::ScopedLock lock (hostParamSync->pendingLock);
+    // The audio thread takes the pending lock for every host change: under it
+    // the queued slots are only copied (into room made beforehand), and the
+    // copy is written, which allocates, once the lock is released. The queue
+    // holds each slot at most once, so the room is never outgrown.
+    std::vector<std::pair<const HostParam*, float>> queued;
+    queued.reserve (hostParams.size());
+
+    {
+        const juce::ScopedLock lock (hostParamSync->pendingLock);
+
+        for (const auto* param : hostParamSync->pendingParams)
+            queued.emplace_back (param, param->getPlainValue());
+    }
 
     // As the push would write them: the plain value as a double.
-    for (const auto* param : hostParamSync->pendingParams)
+    for (const auto& [param, plainValue] : queued)
         if (param->tree == params)
-            saved.setProperty (param->propertyId, static_cast<double> (param->getPlainValue()), nullptr);
+            saved.setProperty (param->propertyId, static_cast<double> (plainValue), nullptr);
 }
 
 void PluginProcessor::dropPendingHostChanges()
