@@ -391,6 +391,12 @@ void PluginProcessor::notifyHostParameterChanged (int index, float normalisedVal
     if (index < 0 || index >= static_cast<int> (hostParams.size()))
         return;
 
+    // A merge in progress on this thread: the slot holds the value already,
+    // and the host hears it from the resync that follows, once the state
+    // lock is released.
+    if (mergingThread.load() == juce::Thread::getCurrentThreadId())
+        return;
+
     auto* param = hostParams[static_cast<std::size_t> (index)];
 
     if (! std::isfinite (normalisedValue))
@@ -493,14 +499,41 @@ void PluginProcessor::dropPendingHostChanges()
 
 void PluginProcessor::resyncHostParamsFromTree()
 {
+    hostValuesAfterUnlock.reserve (hostValuesAfterUnlock.size() + hostParams.size());
+
     for (auto* param : hostParams)
     {
         if (param->processor.load() == nullptr || ! param->tree.isValid())
             continue;
 
         param->value.store (param->readPlainFromTree(), std::memory_order_relaxed);
-        notifyHostParameterChanged (param->index, param->getValue());
+        hostValuesAfterUnlock.emplace_back (param, param->getValue());
     }
+}
+
+//==============================================================================
+PluginProcessor::ScopedStateAccess::ScopedStateAccess (PluginProcessor& p)
+    : processor (p)
+{
+    messageManagerLock.emplace();
+    processor.stateLock.enter();
+    ++processor.stateAccessDepth;
+}
+
+PluginProcessor::ScopedStateAccess::~ScopedStateAccess()
+{
+    std::vector<std::pair<HostParam*, float>> hostValues;
+
+    if (--processor.stateAccessDepth == 0)
+        hostValues.swap (processor.hostValuesAfterUnlock);
+
+    processor.stateLock.exit();
+    messageManagerLock.reset();
+
+    // As a load tells the host: the values alone, no gestures (hosts drop
+    // gesture calls made during a state restore).
+    for (const auto& [param, normalisedValue] : hostValues)
+        param->sendValueChangedMessageToListeners (normalisedValue);
 }
 
 void PluginProcessor::writePendingHostChanges()

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelk
@@ -287,6 +289,8 @@ private:
         emptied, and every bound slot takes the loaded value and tells the
         host, changed property or not. Under the state lock. */
     void dropPendingHostChanges();
+    /** Under the state lock: every bound slot takes its property's value,
+        and the value is kept for the host (hostValuesAfterUnlock). */
     void resyncHostParamsFromTree();
 
     void createStateTree();
@@ -325,6 +329,17 @@ private:
         can wait for a tick that is still calling the host. Message thread;
         elsewhere it is only taken, briefly, with no other lock held. */
     juce::CriticalSection tickLock;
+
+    /** ScopedStateAccess scopes open, on the thread that holds the state
+        lock (changed only under it). */
+    int stateAccessDepth = 0;
+    /** Slot values a load has set, for the host once the outermost
+        ScopedStateAccess has released the state lock: on the message thread
+        JUCE's clients call the host at once. Under the state lock. */
+    std::vector<std::pair<HostParam*, float>> hostValuesAfterUnlock;
+    /** The thread merging a loaded state into the live tree, null when none:
+        the slots it changes tell the host nothing until the resync. */
+    std::atomic<juce::Thread::ThreadID> mergingThread { nullptr };
 };
 
 //==============================================================================
@@ -334,13 +349,16 @@ private:
 class PluginProcessor::ScopedStateAccess
 {
 public:
-    explicit ScopedStateAccess (PluginProcessor& p)
-        : lock (p.stateLock)
-    {
-    }
+    explicit ScopedStateAccess (PluginProcessor& p);
+    /** The outermost scope on a thread sends the slot values a load left for
+        the host once both locks are released. */
+    ~ScopedStateAccess();
+
+    ScopedStateAccess (const ScopedStateAccess&) = delete;
+    ScopedStateAccess& operator= (const ScopedStateAccess&) = delete;
 
 private:
-    const OptionalMessageManagerLock messageManagerLock;
-    const juce::ScopedLock lock;
+    PluginProcessor& processor;
+    std::optional<OptionalMessageManagerLock> messageManagerLock;
 };
 } // namespace zelk

@@ -1,5 +1,6 @@
-// What a timer tick tells the host (a new latency, a program change) it tells
-// with the state lock released: a host may answer on the message thread by
+// What a timer tick tells the host (a new latency, a program change), and the
+// values an editor's preset load gives the slots, reach the host with the
+// state lock released: a host may answer on the message thread by
 // re-activating the plug-in on another thread and waiting for it.
 
 #include "BaseTestProcessor.h"
@@ -31,14 +32,25 @@ public:
             worker.join();
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (reactToValues)
+            reactivate();
+    }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || worker.joinable())
-            return;
+        if (details.latencyChanged || details.programChanged)
+            reactivate();
+    }
 
-        if (! details.latencyChanged && ! details.programChanged)
+    bool reactToValues = false;
+    bool preparedWhileWaiting = false;
+
+private:
+    void reactivate()
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || worker.joinable())
             return;
 
         worker = std::thread ([this]
@@ -56,9 +68,6 @@ public:
         preparedWhileWaiting = prepared.load();
     }
 
-    bool preparedWhileWaiting = false;
-
-private:
     BaseTestProcessor& processor;
     std::atomic<bool> prepared { false };
     std::thread worker;
@@ -95,4 +104,32 @@ TEST (TickHostCalls, AHostReactivatingFromAnotherThreadDoesNotWaitForTheTick)
         EXPECT_TRUE (prepared) << c.what;
         EXPECT_EQ ((double) processor.params[zelk::StateIds::samplerate], 48000.0) << c.what;
     }
+}
+
+TEST (LoadHostCalls, AHostReactivatingFromAnotherThreadDoesNotWaitForAnEditorsPresetLoad)
+{
+    const auto preset = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestra-host-calls.ksrapreset");
+    {
+        BaseTestProcessor source;
+        source.params.setProperty (basetest::level, -6.0, nullptr);
+        const auto chunk = source.chunk();
+        ASSERT_TRUE (preset.replaceWithData (chunk.getData(), chunk.getSize()));
+    }
+
+    BaseTestProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.tick();
+
+    bool prepared = false;
+    {
+        ReactivatingHost host { processor };
+        host.reactToValues = true;
+        processor.sendGuiEvent (zelk::StateIds::loadprogram, preset.getFullPathName());
+        prepared = host.preparedWhileWaiting;
+    }
+    preset.deleteFile();
+
+    EXPECT_TRUE (prepared);
+    EXPECT_EQ ((double) processor.params[basetest::level], -6.0);
+    EXPECT_EQ ((double) processor.params[zelk::StateIds::samplerate], 48000.0);
 }
