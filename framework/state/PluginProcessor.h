@@ -63,7 +63,9 @@ public:
 
     //==============================================================================
     // juce::Timer (message thread): does nothing until start-up is done, then
-    // onTimer, then timerTime advances by the nominal interval.
+    // onTimer, then timerTime advances by the nominal interval. What the tick
+    // tells the host (the latency, the end of rested gestures, a program
+    // change) goes out after it has released the state lock.
     void timerCallback() final;
 
     //==============================================================================
@@ -83,7 +85,9 @@ public:
     /** Tells the host about a change made in the tree: opens a change gesture
         for the index unless one is open (after start-up, outside preset loads
         and host state restores) and sends the normalised value to the slot's
-        listeners. Runs on the thread that wrote the tree. */
+        listeners. Runs on the thread that wrote the tree. While that thread
+        merges a loaded state it does nothing: the resync after the merge
+        tells the host, once the state lock is released. */
     void notifyHostParameterChanged (int index, float normalisedValue);
 
     //==============================================================================
