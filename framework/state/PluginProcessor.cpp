@@ -13,8 +13,10 @@
 #include <boost/container/vector.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,20 @@ using FlatSet = boost::container::flat_set<T, std::less<T>, boost::container::ve
 
     return static_cast<float> (number);
 }
+
+/** Counts a tick out when it ends, whatever path it leaves by. */
+class ScopedTickEnd
+{
+public:
+    explicit ScopedTickEnd (std::atomic<int>& countToDecrease) noexcept
+        : count (countToDecrease) {}
+    ~ScopedTickEnd() { --count; }
+    ScopedTickEnd (const ScopedTickEnd&) = delete;
+    ScopedTickEnd& operator= (const ScopedTickEnd&) = delete;
+
+private:
+    std::atomic<int>& count;
+};
 } // namespace
 
 //==============================================================================
@@ -156,12 +172,16 @@ void PluginProcessor::stopProcessorTimer()
             globalSettings->stopFollowingFile();
     }
 
-    // A tick calls the host after it has released the state lock, and holds
-    // the tick lock until it has done so: wait for that too. Not while
-    // holding the message-manager lock: the message thread may be about to
-    // start a tick, which takes the tick lock first and then finds the
-    // processor stopped.
-    const juce::ScopedLock noTickInProgress (tickLock);
+    // A tick calls the host after it has released the state lock: wait for
+    // that too, holding no lock (the message thread may be about to start a
+    // tick, which then finds the processor stopped). On the message thread
+    // no tick runs beside this one; a tick further up its stack is not
+    // waited for.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    while (ticksInProgress.load() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 //==============================================================================
@@ -316,9 +336,12 @@ void PluginProcessor::bypassFadeFinished() {}
 //==============================================================================
 void PluginProcessor::timerCallback()
 {
-    // Held for the whole tick, host calls included: stopProcessorTimer waits
-    // for it, so no tick is still calling the host when the processor goes.
-    const juce::ScopedLock tickInProgress (tickLock);
+    // Counted for the whole tick, host calls included: stopProcessorTimer
+    // waits for the count, so no tick is still calling the host when the
+    // processor goes. (A count, not a lock: a tick may run inside a state
+    // lock scope on the message thread, as a tree listener's.)
+    ++ticksInProgress;
+    const ScopedTickEnd tickEnd { ticksInProgress };
 
     int latencyToReport = -1;
     bool reportProgramChange = false;

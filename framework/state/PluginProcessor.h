@@ -328,11 +328,10 @@ private:
         thread. */
     juce::CriticalSection stateLock;
 
-    /** Held by a timer tick from its start to its end, host calls included
+    /** Timer ticks between their start and their end, host calls included
         (those run with the state lock released), so that stopProcessorTimer
-        can wait for a tick that is still calling the host. Message thread;
-        elsewhere it is only taken, briefly, with no other lock held. */
-    juce::CriticalSection tickLock;
+        can wait for a tick that is still calling the host. */
+    std::atomic<int> ticksInProgress { 0 };
 
     /** ScopedStateAccess scopes open, on the thread that holds the state
         lock (changed only under it). */
