@@ -13,8 +13,12 @@
 #include <boost/container/vector.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace zelk
 {
@@ -48,6 +52,20 @@ using FlatSet = boost::container::flat_set<T, std::less<T>, boost::container::ve
 
     return static_cast<float> (number);
 }
+
+/** Counts a tick out when it ends, whatever path it leaves by. */
+class ScopedTickEnd
+{
+public:
+    explicit ScopedTickEnd (std::atomic<int>& countToDecrease) noexcept
+        : count (countToDecrease) {}
+    ~ScopedTickEnd() { --count; }
+    ScopedTickEnd (const ScopedTickEnd&) = delete;
+    ScopedTickEnd& operator= (const ScopedTickEnd&) = delete;
+
+private:
+    std::atomic<int>& count;
+};
 } // namespace
 
 //==============================================================================
@@ -119,15 +137,17 @@ PluginProcessor::PluginProcessor (int numHostParams)
 
 PluginProcessor::~PluginProcessor()
 {
-    // Destroyed on a host thread, the trees must not be taken apart while the
-    // message thread delivers a settings broadcast or a tick into them.
-    const ScopedStateAccess access { *this };
-
     // The timer and a posted push read nearly every member: stop both before
-    // anything goes.
+    // anything goes. It waits for a tick still calling the host, so it comes
+    // before the state lock (that tick may still be waiting for it).
     stopProcessorTimer();
 
+    // Hosts hear the gestures end with the state lock released.
     endAllGestures();
+
+    // Destroyed on a host thread, the trees must not be taken apart while the
+    // message thread delivers a settings broadcast into them.
+    const ScopedStateAccess access { *this };
 
     for (auto* param : hostParams)
         param->unbind();
@@ -138,16 +158,30 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::stopProcessorTimer()
 {
-    // Waits for a tick or posted call in progress on the message thread:
-    // both run under the state lock and look at timerStopped first.
-    const ScopedStateAccess access { *this };
-    timerStopped = true;
-    stopTimer();
-    hostParamSync->cancel();
+    {
+        // Waits for a tick or posted call in progress on the message thread
+        // to leave the state lock: both run under it and look at timerStopped
+        // first.
+        const ScopedStateAccess access { *this };
+        timerStopped = true;
+        stopTimer();
+        hostParamSync->cancel();
 
-    // The settings file's broadcasts are the message thread's last way into the tree.
-    if (globalSettings != nullptr)
-        globalSettings->stopFollowingFile();
+        // The settings file's broadcasts are the message thread's last way into the tree.
+        if (globalSettings != nullptr)
+            globalSettings->stopFollowingFile();
+    }
+
+    // A tick calls the host after it has released the state lock: wait for
+    // that too, holding no lock (the message thread may be about to start a
+    // tick, which then finds the processor stopped). On the message thread
+    // no tick runs beside this one; a tick further up its stack is not
+    // waited for.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    while (ticksInProgress.load() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 //==============================================================================
@@ -302,20 +336,52 @@ void PluginProcessor::bypassFadeFinished() {}
 //==============================================================================
 void PluginProcessor::timerCallback()
 {
-    // Until start-up is done the derived object may still be under construction
-    // on a host thread; once stopped it is being destroyed.
-    const juce::ScopedLock lock (stateLock);
+    // Counted for the whole tick, host calls included: stopProcessorTimer
+    // waits for the count, so no tick is still calling the host when the
+    // processor goes. (A count, not a lock: a tick may run inside a state
+    // lock scope on the message thread, as a tree listener's.)
+    ++ticksInProgress;
+    const ScopedTickEnd tickEnd { ticksInProgress };
 
-    if (! initialised.load() || timerStopped.load())
-        return;
+    int latencyToReport = -1;
+    bool reportProgramChange = false;
+    bool endGestures = false;
 
-    // The audio path's latency reaches the host from here, on the message
-    // thread, where JUCE's clients tell the host without posting.
-    if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
-        setLatencySamples (latency);
+    {
+        // Until start-up is done the derived object may still be under
+        // construction on a host thread; once stopped it is being destroyed.
+        const juce::ScopedLock lock (stateLock);
 
-    onTimer();
-    timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
+        if (! initialised.load() || timerStopped.load())
+            return;
+
+        if (const auto latency = audioLatency.load(); latency >= 0 && latency != getLatencySamples())
+            latencyToReport = latency;
+
+        onTimer();
+
+        if (! loadingPreset.load())
+        {
+            endGestures = gesturesHaveRested();
+            reportProgramChange = programChanged.exchange (false);
+        }
+
+        timerTime.store (timerTime.load() + getTimerInterval() * 0.001);
+    }
+
+    // What reaches the host goes out with the state lock released. On the
+    // message thread JUCE's clients call the host at once (restartComponent
+    // for the latency and the program), and a host may then re-activate the
+    // plug-in on another thread and wait for it: that thread's prepareToPlay
+    // or state call takes the state lock.
+    if (latencyToReport >= 0)
+        setLatencySamples (latencyToReport);
+
+    if (endGestures)
+        endAllGestures();
+
+    if (reportProgramChange)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void PluginProcessor::onTimer()
@@ -324,10 +390,6 @@ void PluginProcessor::onTimer()
         return;
 
     pushHostParameterChangesToPluginData (false);
-    endRestedGestures();
-
-    if (programChanged.exchange (false))
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================
@@ -350,6 +412,12 @@ HostParam* PluginProcessor::bindHostParam (juce::ValueTree tree,
 void PluginProcessor::notifyHostParameterChanged (int index, float normalisedValue)
 {
     if (index < 0 || index >= static_cast<int> (hostParams.size()))
+        return;
+
+    // A merge in progress on this thread: the slot holds the value already,
+    // and the host hears it from the resync that follows, once the state
+    // lock is released.
+    if (mergingThread.load() == juce::Thread::getCurrentThreadId())
         return;
 
     auto* param = hostParams[static_cast<std::size_t> (index)];
@@ -383,16 +451,13 @@ bool PluginProcessor::anyMouseButtonDown() noexcept
     return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 }
 
-void PluginProcessor::endRestedGestures()
+bool PluginProcessor::gesturesHaveRested() const noexcept
 {
     // A held button keeps every gesture open, however long it is held.
     if (anyMouseButtonDown())
-        return;
+        return false;
 
-    if (timerTime.load() - lastHostChangeTime.load() < gestureRestSeconds - gestureRestTolerance)
-        return;
-
-    endAllGestures();
+    return timerTime.load() - lastHostChangeTime.load() >= gestureRestSeconds - gestureRestTolerance;
 }
 
 void PluginProcessor::endAllGestures() noexcept
@@ -429,12 +494,24 @@ void PluginProcessor::addPendingHostChanges (juce::ValueTree& stateToSave)
     if (! saved.isValid())
         return;
 
-    const juce::ScopedLock lock (hostParamSync->pendingLock);
+    // The audio thread takes the pending lock for every host change: under it
+    // the queued slots are only copied (into room made beforehand), and the
+    // copy is written, which allocates, once the lock is released. The queue
+    // holds each slot at most once, so the room is never outgrown.
+    std::vector<std::pair<const HostParam*, float>> queued;
+    queued.reserve (hostParams.size());
+
+    {
+        const juce::ScopedLock lock (hostParamSync->pendingLock);
+
+        for (const auto* param : hostParamSync->pendingParams)
+            queued.emplace_back (param, param->getPlainValue());
+    }
 
     // As the push would write them: the plain value as a double.
-    for (const auto* param : hostParamSync->pendingParams)
+    for (const auto& [param, plainValue] : queued)
         if (param->tree == params)
-            saved.setProperty (param->propertyId, static_cast<double> (param->getPlainValue()), nullptr);
+            saved.setProperty (param->propertyId, static_cast<double> (plainValue), nullptr);
 }
 
 void PluginProcessor::dropPendingHostChanges()
@@ -445,14 +522,41 @@ void PluginProcessor::dropPendingHostChanges()
 
 void PluginProcessor::resyncHostParamsFromTree()
 {
+    hostValuesAfterUnlock.reserve (hostValuesAfterUnlock.size() + hostParams.size());
+
     for (auto* param : hostParams)
     {
         if (param->processor.load() == nullptr || ! param->tree.isValid())
             continue;
 
         param->value.store (param->readPlainFromTree(), std::memory_order_relaxed);
-        notifyHostParameterChanged (param->index, param->getValue());
+        hostValuesAfterUnlock.emplace_back (param, param->getValue());
     }
+}
+
+//==============================================================================
+PluginProcessor::ScopedStateAccess::ScopedStateAccess (PluginProcessor& p)
+    : processor (p)
+{
+    messageManagerLock.emplace();
+    processor.stateLock.enter();
+    ++processor.stateAccessDepth;
+}
+
+PluginProcessor::ScopedStateAccess::~ScopedStateAccess()
+{
+    std::vector<std::pair<HostParam*, float>> hostValues;
+
+    if (--processor.stateAccessDepth == 0)
+        hostValues.swap (processor.hostValuesAfterUnlock);
+
+    processor.stateLock.exit();
+    messageManagerLock.reset();
+
+    // As a load tells the host: the values alone, no gestures (hosts drop
+    // gesture calls made during a state restore).
+    for (const auto& [param, normalisedValue] : hostValues)
+        param->sendValueChangedMessageToListeners (normalisedValue);
 }
 
 void PluginProcessor::writePendingHostChanges()

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelk
@@ -61,7 +63,9 @@ public:
 
     //==============================================================================
     // juce::Timer (message thread): does nothing until start-up is done, then
-    // onTimer, then timerTime advances by the nominal interval.
+    // onTimer, then timerTime advances by the nominal interval. What the tick
+    // tells the host (the latency, the end of rested gestures, a program
+    // change) goes out after it has released the state lock.
     void timerCallback() final;
 
     //==============================================================================
@@ -81,7 +85,9 @@ public:
     /** Tells the host about a change made in the tree: opens a change gesture
         for the index unless one is open (after start-up, outside preset loads
         and host state restores) and sends the normalised value to the slot's
-        listeners. Runs on the thread that wrote the tree. */
+        listeners. Runs on the thread that wrote the tree. While that thread
+        merges a loaded state it does nothing: the resync after the merge
+        tells the host, once the state lock is released. */
     void notifyHostParameterChanged (int index, float normalisedValue);
 
     //==============================================================================
@@ -223,7 +229,8 @@ protected:
         progress on the message thread. The base destructor calls it; a product
         whose onTimer or tree listeners reach its own members calls it first
         thing in its destructor, before those members go (juce::Timer's
-        stopTimer neither waits for a tick nor stays stopped). */
+        stopTimer neither waits for a tick nor stays stopped). Call it without
+        holding the state lock. */
     void stopProcessorTimer();
 
     /** Host changes queued by HostParam::setValue are written into "params"
@@ -286,12 +293,16 @@ private:
         emptied, and every bound slot takes the loaded value and tells the
         host, changed property or not. Under the state lock. */
     void dropPendingHostChanges();
+    /** Under the state lock: every bound slot takes its property's value,
+        and the value is kept for the host (hostValuesAfterUnlock). */
     void resyncHostParamsFromTree();
 
     void createStateTree();
     void applyTuning();
     void applyGuiRate();
-    void endRestedGestures();
+    /** True when the open gestures may end: no mouse button is held and the
+        changes have rested long enough. */
+    [[nodiscard]] bool gesturesHaveRested() const noexcept;
     void endAllGestures() noexcept;
     void writePendingHostChanges();
     /** HostParam::setValue: queues the slot for the next push. Any thread; never allocates. */
@@ -316,6 +327,22 @@ private:
         in step with the message thread. Recursive; never taken on the audio
         thread. */
     juce::CriticalSection stateLock;
+
+    /** Timer ticks between their start and their end, host calls included
+        (those run with the state lock released), so that stopProcessorTimer
+        can wait for a tick that is still calling the host. */
+    std::atomic<int> ticksInProgress { 0 };
+
+    /** ScopedStateAccess scopes open, on the thread that holds the state
+        lock (changed only under it). */
+    int stateAccessDepth = 0;
+    /** Slot values a load has set, for the host once the outermost
+        ScopedStateAccess has released the state lock: on the message thread
+        JUCE's clients call the host at once. Under the state lock. */
+    std::vector<std::pair<HostParam*, float>> hostValuesAfterUnlock;
+    /** The thread merging a loaded state into the live tree, null when none:
+        the slots it changes tell the host nothing until the resync. */
+    std::atomic<juce::Thread::ThreadID> mergingThread { nullptr };
 };
 
 //==============================================================================
@@ -325,13 +352,16 @@ private:
 class PluginProcessor::ScopedStateAccess
 {
 public:
-    explicit ScopedStateAccess (PluginProcessor& p)
-        : lock (p.stateLock)
-    {
-    }
+    explicit ScopedStateAccess (PluginProcessor& p);
+    /** The outermost scope on a thread sends the slot values a load left for
+        the host once both locks are released. */
+    ~ScopedStateAccess();
+
+    ScopedStateAccess (const ScopedStateAccess&) = delete;
+    ScopedStateAccess& operator= (const ScopedStateAccess&) = delete;
 
 private:
-    const OptionalMessageManagerLock messageManagerLock;
-    const juce::ScopedLock lock;
+    PluginProcessor& processor;
+    std::optional<OptionalMessageManagerLock> messageManagerLock;
 };
 } // namespace zelk

@@ -26,6 +26,20 @@ public:
 private:
     std::atomic<bool>& flag;
 };
+/** Puts back the merging thread when the scope ends, whatever path it leaves by. */
+class ScopedMergeEnd
+{
+public:
+    ScopedMergeEnd (std::atomic<juce::Thread::ThreadID>& threadToReset, juce::Thread::ThreadID previousThread) noexcept
+        : thread (threadToReset), previous (previousThread) {}
+    ~ScopedMergeEnd() { thread.store (previous); }
+    ScopedMergeEnd (const ScopedMergeEnd&) = delete;
+    ScopedMergeEnd& operator= (const ScopedMergeEnd&) = delete;
+
+private:
+    std::atomic<juce::Thread::ThreadID>& thread;
+    const juce::Thread::ThreadID previous;
+};
 } // namespace
 
 //==============================================================================
@@ -101,9 +115,16 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
     // What the host queued before the load is replaced by the load, also
     // where a loaded value equals what the tree held (the merge then tells no
     // slot): every slot takes the loaded value and the host hears it.
+    // The slots tell the host after the merge, with the state lock released
+    // (see ScopedStateAccess): on the message thread the host is called at
+    // once.
     dropPendingHostChanges();
-    mergeStateTree (state, base, &undoManager);
-    stateLoaded();
+    {
+        const auto previous = mergingThread.exchange (juce::Thread::getCurrentThreadId());
+        const ScopedMergeEnd mergeEnd { mergingThread, previous };
+        mergeStateTree (state, base, &undoManager);
+        stateLoaded();
+    }
     resyncHostParamsFromTree();
 
     if (presetLoad)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -250,9 +251,12 @@ TEST (HostStateSync, StateCallsWhileTheTimerRunsAndAudioPlays)
             }
         });
 
-    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    // A count of rounds, not a time: on a starved machine they only take
+    // longer. The time limit only keeps a hang from running forever.
+    constexpr int roundsToRun = 11;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     int rounds = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (rounds < roundsToRun && std::chrono::steady_clock::now() < giveUp)
     {
         const auto s = k.getState();
         k.plugin().setStateInformation (s.getData(), static_cast<int> (s.getSize()));

@@ -119,9 +119,13 @@ TEST (KestraStateThreads, SavesAndRestoresBesideTheTimerTheEditorAndTheAudio)
             }
         });
 
+    // Counts of rounds and events, not a time: on a starved machine they only
+    // take longer. The time limit only keeps a hang from running forever.
+    constexpr int roundsToRun = 11;
+    constexpr int eventsToAppend = 11;
     int appended = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 1500;
-    while (juce::Time::getMillisecondCounter() < until)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while ((rounds.load() < roundsToRun || appended < eventsToAppend) && std::chrono::steady_clock::now() < giveUp)
     {
         juce::ValueTree event (zelk::StateIds::loadprogram);
         event.setProperty (zelk::StateIds::filepath, preset.getFullPathName(), nullptr);

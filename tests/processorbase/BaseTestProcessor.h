@@ -81,6 +81,7 @@ public:
 
     void push (bool asynchronous) { pushHostParameterChangesToPluginData (asynchronous); }
     using PluginProcessor::stopProcessorTimer;
+    using PluginProcessor::setAudioLatencySamples;
 
     void sendGuiEvent (const juce::Identifier& type, const juce::String& path)
     {
