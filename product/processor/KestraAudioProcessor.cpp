@@ -1,6 +1,7 @@
 #include "product/processor/KestraAudioProcessor.h"
 
 #include "framework/state/HostParam.h"
+#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/PredefinedRanges.h"
 #include "framework/state/StateIds.h"
 #include "framework/state/TextFunctions.h"
@@ -161,7 +162,10 @@ void KestraAudioProcessor::createParameters()
     params.setProperty (zelk::StateIds::timestamp, 0.0, nullptr);
     params.setProperty (ProductStateIds::waveformzoom, defaultWaveformZoom, nullptr);
 
-    // The audio thread reads a copy, never the tree.
+    // The audio thread reads a copy, never the tree. The settings file's
+    // broadcasts reach "globalparams" on the message thread: a host thread
+    // that builds the plug-in attaches the listener under the lock.
+    const zelk::OptionalMessageManagerLock lock;
     globalData.setTree (globalParams, nullptr);
     globalData.watchProperty (ProductStateIds::expertsettings, [this] (const juce::var& value)
         { expertSettings.store (! value.isVoid() && static_cast<bool> (value), std::memory_order_relaxed); });
