@@ -18,7 +18,8 @@ namespace zelk
 namespace
 {
 /** The process-wide shared look-and-feel and the count of live editors.
-    Message thread only; the count is atomic all the same, as the design asks. */
+    Message thread only; the count is atomic all the same, so that a stray
+    call from another thread cannot lose an editor. */
 LookNFeel* sharedLookNFeel = nullptr;
 std::atomic<int> sharedLookNFeelUsers { 0 };
 

@@ -1,5 +1,5 @@
 // The whole editor painted as the host shows it (the shell at 120 %), with the
-// display moving: probes at places whose colours the design gives. Writes the
+// display moving: probes at places whose colours the product's scheme gives. Writes the
 // pictures when KESTRA_TEST_PICTURES names a folder.
 
 #include "tests/editor/KestraGUIFixture.h"

@@ -1,5 +1,5 @@
 // Pictures of JUCE's own widgets, menus and alert windows as the shared
-// look-and-feel draws them inside an editor, with probes where the design
+// look-and-feel draws them inside an editor, with probes where the scheme
 // gives colours. Set KESTRA_TEST_PICTURES to a folder to keep them.
 
 #include "tests/gui/LookNFeelTestSupport.h"

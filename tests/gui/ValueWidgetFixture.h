@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the value-widget tests: a bare processor with a "params" tree, an
-// editor of the design's 550 x 260 canvas on the desktop (so that focus and
+// editor of the product's 550 x 260 canvas on the desktop (so that focus and
 // modal state behave as in a host), mouse events made by hand, and a message
 // pump for what the widgets post.
 

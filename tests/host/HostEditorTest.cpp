@@ -269,7 +269,7 @@ bool near (juce::Colour seen, juce::uint32 expected, int tolerance)
            && std::abs (seen.getBlue() - e.getBlue()) <= tolerance;
 }
 
-// The product's colours (Okhsl values of the design, converted).
+// The product's colours (the product scheme's Okhsl values, converted).
 constexpr juce::uint32 panel = 0xffc7c7c7; // "background_panel" 146, 0, 80
 constexpr juce::uint32 display = 0xff2b3a44; // "background_display" 238, 23, 24
 constexpr juce::uint32 signalS = 0xfff37344; // "signal_s" 40, 89, 65
