@@ -2,6 +2,7 @@
 // and writes the main output and the two parts. --help explains it all.
 
 #include "tools/hosting/AudioFile.h"
+#include "tools/hosting/CommandLine.h"
 #include "tools/hosting/OfflineRenderer.h"
 #include "tools/hosting/ParameterAssignment.h"
 #include "tools/hosting/PluginLoader.h"
@@ -211,9 +212,7 @@ int render (const kestrarender::RenderOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const auto args = kestratools::argumentsOf (argc, argv);
 
     kestrarender::RenderOptions options;
     juce::String error;

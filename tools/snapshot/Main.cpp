@@ -3,6 +3,7 @@
 // --help explains it all.
 
 #include "tools/hosting/AudioFile.h"
+#include "tools/hosting/CommandLine.h"
 #include "tools/hosting/ParameterAssignment.h"
 #include "tools/hosting/PluginLoader.h"
 #include "tools/hosting/VoiceDemo.h"
@@ -259,9 +260,7 @@ int snapshot (const kestrasnapshot::SnapshotOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const auto args = kestratools::argumentsOf (argc, argv);
 
     kestrasnapshot::SnapshotOptions options;
     juce::String error;

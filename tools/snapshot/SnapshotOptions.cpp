@@ -1,5 +1,7 @@
 #include "tools/snapshot/SnapshotOptions.h"
 
+#include "tools/hosting/CommandLine.h"
+
 namespace kestrasnapshot
 {
 namespace
@@ -62,17 +64,7 @@ bool SnapshotOptions::parse (const juce::StringArray& args, juce::String& error)
     {
         const auto& arg = args[i];
 
-        const auto next = [&] (juce::String& value)
-        {
-            if (i + 1 >= args.size())
-            {
-                error = arg + " needs a value";
-                return false;
-            }
-
-            value = args[++i];
-            return true;
-        };
+        const auto next = [&] (juce::String& value) { return kestratools::takeOptionValue (args, i, value, error); };
 
         juce::String value;
 
