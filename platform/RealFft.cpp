@@ -27,6 +27,14 @@ void makePlannerThreadSafe()
         });
 }
 
+// FFTW measures its candidates with short runs, so on a busy machine it picks
+// among plans of very different speed almost at random, and its time limit
+// cuts the search before the good ones are reached. Leaving out the buffered
+// and indirect variants (which do not win at these sizes) keeps the search
+// to a fraction of the time, within the limit, and its winners are the fast
+// radix-2 plans every time.
+constexpr unsigned measuredFlags = FFTW_MEASURE | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP;
+
 fftwf_plan planWith (int n, bool inverse, float* real, float* complex, unsigned flags) noexcept
 {
     return inverse ? fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (complex), real, flags | FFTW_DESTROY_INPUT)
@@ -70,7 +78,7 @@ fftwf_plan makePlan (int n, bool inverse, float* real, float* complex)
     if (const auto known = choices.find (key); known != choices.end())
         return planWith (n, inverse, real, complex, known->second);
 
-    auto* measured = planWith (n, inverse, real, complex, FFTW_MEASURE);
+    auto* measured = planWith (n, inverse, real, complex, measuredFlags);
     auto* estimated = planWith (n, inverse, real, complex, FFTW_ESTIMATE);
 
     if (measured == nullptr || estimated == nullptr)
@@ -91,7 +99,7 @@ fftwf_plan makePlan (int n, bool inverse, float* real, float* complex)
     }
 
     const bool keepMeasured = measuredTime <= estimatedTime;
-    choices[key] = keepMeasured ? FFTW_MEASURE : FFTW_ESTIMATE;
+    choices[key] = keepMeasured ? measuredFlags : FFTW_ESTIMATE;
     fftwf_destroy_plan (keepMeasured ? estimated : measured);
     return keepMeasured ? measured : estimated;
 }
@@ -257,6 +265,15 @@ void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, 
     std::fill (output + count, output + n, 0.0f);
 
     forward (output, spectrum);
+    autocorrelationOfSpectrum (spectrum, spectrum, output);
+}
+
+void RealFft::autocorrelationOfSpectrum (const float* spectrum, float* scratch, float* output) noexcept
+{
+    if (! isReady() || inversePlan == nullptr)
+        return;
+
+    const auto n = (std::size_t) size;
 
     // Power spectrum, with the inverse's 1/N applied here, where the pass is
     // half as long (for a power of two, scaling before or after the linear
@@ -267,15 +284,15 @@ void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, 
     {
         const auto re = spectrum[2 * k];
         const auto im = spectrum[2 * k + 1];
-        spectrum[2 * k] = (re * re + im * im) * scale;
-        spectrum[2 * k + 1] = 0.0f;
+        scratch[2 * k] = (re * re + im * im) * scale;
+        scratch[2 * k + 1] = 0.0f;
     }
 
-    // The spectrum is the caller's scratch, so the destructive inverse may
-    // run on it directly.
-    if (hasPlanAlignment (spectrum) && hasPlanAlignment (output) && ! overlaps (spectrum, n + 2, output, n))
-        fftwf_execute_dft_c2r (asPlan (inversePlan), asComplex (spectrum), output);
+    // The scratch is the caller's, so the destructive inverse may run on it
+    // directly.
+    if (hasPlanAlignment (scratch) && hasPlanAlignment (output) && ! overlaps (scratch, n + 2, output, n))
+        fftwf_execute_dft_c2r (asPlan (inversePlan), asComplex (scratch), output);
     else
-        inverse (spectrum, output);
+        inverse (scratch, output);
 }
 } // namespace zelk::platform

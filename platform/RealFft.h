@@ -85,6 +85,12 @@ public:
         overwritten. */
     void autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept;
 
+    /** The rest of autocorrelate() for a spectrum that forward() has made:
+        its power spectrum (scaled by 1/N) goes into scratch (N + 2 floats,
+        overwritten) and the inverse of that into output (N floats). The
+        spectrum itself is left as it is unless scratch is the spectrum. */
+    void autocorrelationOfSpectrum (const float* spectrum, float* scratch, float* output) noexcept;
+
 private:
     void destroyPlans() noexcept;
 
