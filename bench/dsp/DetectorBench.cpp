@@ -1,5 +1,5 @@
-// The detector's cost: one analysis beside its three FFTs alone (measured in
-// the same run on FFTW directly), and the whole detector plus gate shaping
+// The detector's cost: one analysis beside its FFTs alone (measured in the
+// same run), and the whole detector plus gate shaping
 // as CPU seconds per second of audio.
 
 #include "platform/AlignedBuffer.h"
@@ -56,45 +56,59 @@ std::vector<float> voiceLike (double rate, double seconds)
     return x;
 }
 
-// The three transforms of one analysis on FFTW itself: an F-point forward
-// for the spectrum, a forward and an inverse of the padded length P for the
-// autocorrelation. As the analysis makes them: measured plans, P = 1.5 F.
-// The reference of the earlier design: FFTW_ESTIMATE plans, P = 2 F.
-struct ThreeFfts
+// The transforms of one analysis: a forward and an inverse of the frame
+// zero-padded to 2 F, on the same plans as the analysis (RealFft keeps one
+// choice per size for the process). Beside them, the transforms of the
+// first design on FFTW_ESTIMATE plans: an F-point forward for the spectrum,
+// and a forward and an inverse of 2 F for the autocorrelation.
+struct AnalysisFfts
 {
     enum class Kind
     {
         asTheAnalysis,
-        estimatedTwiceTheFrame
+        firstDesign
     };
 
-    explicit ThreeFfts (int f, Kind kind = Kind::asTheAnalysis)
-        : frame ((std::size_t) f), padded (2 * (std::size_t) f), spectrum ((std::size_t) f + 2), wide (2 * (std::size_t) f + 2)
+    explicit AnalysisFfts (int f, Kind kindToRun = Kind::asTheAnalysis)
+        : kind (kindToRun), frame ((std::size_t) f), padded (2 * (std::size_t) f), spectrum ((std::size_t) f + 2), wide (2 * (std::size_t) f + 2)
     {
-        const auto p = kind == Kind::asTheAnalysis ? f + f / 2 : 2 * f;
-        const unsigned flags = kind == Kind::asTheAnalysis ? FFTW_MEASURE : FFTW_ESTIMATE;
-        auto* spec = reinterpret_cast<fftwf_complex*> (spectrum.data());
-        auto* wideSpec = reinterpret_cast<fftwf_complex*> (wide.data());
-        forwardF = fftwf_plan_dft_r2c_1d (f, frame.data(), spec, flags);
-        forward2F = fftwf_plan_dft_r2c_1d (p, padded.data(), wideSpec, flags);
-        inverse2F = fftwf_plan_dft_c2r_1d (p, wideSpec, padded.data(), flags | FFTW_DESTROY_INPUT);
         const auto x = noise ((std::size_t) f, 0.1f, 7);
         std::copy (x.begin(), x.end(), frame.begin());
         std::copy (x.begin(), x.end(), padded.begin());
+
+        if (kind == Kind::asTheAnalysis)
+        {
+            fft.setSize (2 * f);
+            return;
+        }
+
+        auto* spec = reinterpret_cast<fftwf_complex*> (spectrum.data());
+        auto* wideSpec = reinterpret_cast<fftwf_complex*> (wide.data());
+        forwardF = fftwf_plan_dft_r2c_1d (f, frame.data(), spec, FFTW_ESTIMATE);
+        forward2F = fftwf_plan_dft_r2c_1d (2 * f, padded.data(), wideSpec, FFTW_ESTIMATE);
+        inverse2F = fftwf_plan_dft_c2r_1d (2 * f, wideSpec, padded.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     }
 
-    ~ThreeFfts()
+    ~AnalysisFfts()
     {
-        fftwf_destroy_plan (forwardF);
-        fftwf_destroy_plan (forward2F);
-        fftwf_destroy_plan (inverse2F);
+        for (auto* plan : { forwardF, forward2F, inverse2F })
+            if (plan != nullptr)
+                fftwf_destroy_plan (plan);
     }
 
     void run() noexcept
     {
-        fftwf_execute (forwardF);
-        fftwf_execute (forward2F);
-        fftwf_execute (inverse2F);
+        if (kind == Kind::asTheAnalysis)
+        {
+            fft.forward (padded.data(), wide.data());
+            fft.inverse (wide.data(), padded.data());
+        }
+        else
+        {
+            fftwf_execute (forwardF);
+            fftwf_execute (forward2F);
+            fftwf_execute (inverse2F);
+        }
         benchmark::DoNotOptimize (padded.data());
     }
 
@@ -114,6 +128,8 @@ struct ThreeFfts
         return (now - start) / (double) runs;
     }
 
+    Kind kind;
+    zelk::platform::RealFft fft;
     AlignedBuffer<float> frame, padded, spectrum, wide;
     fftwf_plan forwardF = nullptr, forward2F = nullptr, inverse2F = nullptr;
 };
@@ -132,8 +148,8 @@ void analyseFrame (benchmark::State& state)
     std::vector<float> out (x.size());
     detector->process (x.data(), out.data(), (int) x.size());
 
-    ThreeFfts ffts { f };
-    ThreeFfts earlier { f, ThreeFfts::Kind::estimatedTwiceTheFrame };
+    AnalysisFfts ffts { f };
+    AnalysisFfts earlier { f, AnalysisFfts::Kind::firstDesign };
     const auto fftsBefore = ffts.secondsPerRun();
     const auto earlierBefore = earlier.secondsPerRun();
 
@@ -148,14 +164,14 @@ void analyseFrame (benchmark::State& state)
     const auto fftsAlone = 0.5 * (fftsBefore + ffts.secondsPerRun());
     const auto earlierAlone = 0.5 * (earlierBefore + earlier.secondsPerRun());
     state.counters["ffts_us"] = fftsAlone * 1e6;
-    state.counters["estimate_2f_ffts_us"] = earlierAlone * 1e6;
+    state.counters["first_design_ffts_us"] = earlierAlone * 1e6;
     state.counters["analysis_us"] = analysis * 1e6;
     state.counters["ratio"] = analysis / fftsAlone;
 }
 
-void threeFftsAlone (benchmark::State& state)
+void analysisFftsAlone (benchmark::State& state)
 {
-    ThreeFfts ffts { (int) state.range (0), state.range (1) != 0 ? ThreeFfts::Kind::asTheAnalysis : ThreeFfts::Kind::estimatedTwiceTheFrame };
+    AnalysisFfts ffts { (int) state.range (0), state.range (1) != 0 ? AnalysisFfts::Kind::asTheAnalysis : AnalysisFfts::Kind::firstDesign };
     for (auto _ : state)
         ffts.run();
 }
@@ -186,5 +202,5 @@ void detectorAndGateShaping (benchmark::State& state)
 } // namespace
 
 BENCHMARK (analyseFrame)->Arg (1024)->Arg (2048)->Arg (4096)->Unit (benchmark::kMicrosecond);
-BENCHMARK (threeFftsAlone)->ArgNames ({ "frame", "measured" })->ArgsProduct ({ { 1024, 2048, 4096 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (analysisFftsAlone)->ArgNames ({ "frame", "asTheAnalysis" })->ArgsProduct ({ { 1024, 2048, 4096 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (detectorAndGateShaping)->Unit (benchmark::kMillisecond)->MinTime (2.0);

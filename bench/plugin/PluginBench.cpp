@@ -121,9 +121,9 @@ void detectorAlone (benchmark::State& state)
     reportLoad (state, blockSize);
 }
 
-// The analysis' three transforms alone, as often as the detector makes them
-// (once per hop): a forward of the frame, a forward and an inverse of the
-// frame padded to 1.5 times, on the same measured plans.
+// The analysis' transforms alone, as often as the detector makes them (once
+// per hop): a forward and an inverse of the frame zero-padded to twice its
+// length, on the same plans as the analysis.
 void fftsAlone (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
@@ -134,19 +134,14 @@ void fftsAlone (benchmark::State& state)
     const auto frame = detector.getFrameSize();
     const auto hop = detector.getHop();
 
-    using zelk::platform::RealFft;
-    RealFft spectrumFft;
-    spectrumFft.setSize (frame, RealFft::Sizes::powerOfTwo, RealFft::Directions::forwardOnly);
-    RealFft paddedFft;
-    paddedFft.setSize (frame + frame / 2, RealFft::Sizes::powerOfTwoOrThreeTimes);
+    zelk::platform::RealFft paddedFft;
+    paddedFft.setSize (2 * frame);
 
-    zelk::platform::AlignedBuffer<float> x, spectrum, padded, wide;
-    x.allocate (static_cast<std::size_t> (frame));
-    spectrum.allocate (static_cast<std::size_t> (frame + 2));
-    padded.allocate (static_cast<std::size_t> (paddedFft.getSize()));
-    wide.allocate (static_cast<std::size_t> (paddedFft.getSize() + 2));
+    zelk::platform::AlignedBuffer<float> padded, spectrum, lags;
+    padded.allocate (static_cast<std::size_t> (2 * frame));
+    lags.allocate (static_cast<std::size_t> (2 * frame));
+    spectrum.allocate (static_cast<std::size_t> (2 * frame + 2));
     const auto& signal_ = signal();
-    std::copy (signal_.begin(), signal_.begin() + frame, x.data());
     std::copy (signal_.begin(), signal_.begin() + frame, padded.data());
 
     int phase = 0;
@@ -156,10 +151,9 @@ void fftsAlone (benchmark::State& state)
         phase += blockSize;
         for (; phase >= hop; phase -= hop)
         {
-            spectrumFft.forward (x.data(), spectrum.data());
-            paddedFft.forward (padded.data(), wide.data());
-            paddedFft.inverse (wide.data(), padded.data());
-            benchmark::DoNotOptimize (padded.data());
+            paddedFft.forward (padded.data(), spectrum.data());
+            paddedFft.inverse (spectrum.data(), lags.data());
+            benchmark::DoNotOptimize (lags.data());
         }
     }
 

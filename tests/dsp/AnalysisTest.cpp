@@ -1,3 +1,4 @@
+#include "platform/RealFft.h"
 #include "product/processor/dsp/SpectralFeatures.h"
 #include "product/processor/dsp/WindowFunction.h"
 #include "product/processor/dsp/YinAnalyser.h"
@@ -167,6 +168,88 @@ TEST (WindowFunction, HammingIsThePeriodicForm)
 
     EXPECT_FALSE (window.fill (WindowFunction::Type::hamming, 0));
     EXPECT_EQ (window.getLength(), 0);
+}
+
+TEST (WindowFunction, AppliedToTheSpectrumMatchesWindowingTheFrame)
+{
+    // The brightness windows the frame on its transform: from the N-point
+    // transform itself (stride 1) and from every other bin of the transform
+    // of the frame zero-padded to 2N (stride 2), as the detector does. Bounds
+    // that take in bin 0 and the Nyquist bin (mirrored neighbours), and ones
+    // beyond the spectrum, which are clamped.
+    using zelk::platform::AlignedBuffer;
+    using zelk::platform::RealFft;
+    constexpr int n = 256;
+    const auto x = kestra_test::whiteNoise (n, 0.3f, 11);
+
+    for (const auto type : { WindowFunction::Type::hamming, WindowFunction::Type::hann })
+    {
+        WindowFunction window;
+        ASSERT_TRUE (window.fill (type, n));
+
+        RealFft fft { n }, padded { 2 * n };
+        AlignedBuffer<float> frame { n }, twice { 2 * n }, direct { n + 2 }, own { n + 2 }, wide { 2 * n + 2 };
+        std::copy (x.begin(), x.end(), frame.data());
+        std::copy (x.begin(), x.end(), twice.data());
+        fft.forward (frame.data(), own.data());
+        padded.forward (twice.data(), wide.data());
+        window.apply (frame.data());
+        fft.forward (frame.data(), direct.data());
+
+        for (const auto& [start, end] : { std::pair { 0, n / 2 + 1 }, std::pair { 3, 90 }, std::pair { -5, 400 }, std::pair { n / 2, n / 2 + 1 } })
+            for (const int stride : { 1, 2 })
+            {
+                std::vector<float> out ((std::size_t) n + 2, -99.0f);
+                window.applyToSpectrum (stride == 1 ? own.data() : wide.data(), stride, start, end, out.data());
+                for (int m = 0; m <= n / 2; ++m)
+                {
+                    const auto i = (std::size_t) (2 * m);
+                    if (m < std::max (start, 0) || m >= end)
+                    {
+                        ASSERT_EQ (out[i], -99.0f) << "bin " << m << " lies outside the bounds";
+                        continue;
+                    }
+                    ASSERT_NEAR (out[i], direct[i], 2e-5f) << "bin " << m << " stride " << stride;
+                    ASSERT_NEAR (out[i + 1], direct[i + 1], 2e-5f) << "bin " << m << " stride " << stride;
+                }
+            }
+    }
+}
+
+TEST (YinAnalyser, ItsFrameBufferAndPaddedSpectrum)
+{
+    // Filling the analyser's own buffer analyses the same as handing it a
+    // frame, and the padded transform holds the frame's own transform in its
+    // even bins.
+    using zelk::platform::AlignedBuffer;
+    using zelk::platform::RealFft;
+    constexpr int n = 512;
+    const auto x = kestra_test::whiteNoise (n, 0.2f, 5);
+
+    YinAnalyser handed { n }, filled { n };
+    const auto a = handed.analyse (x.data());
+    std::copy (x.begin(), x.end(), filled.getFrameBuffer());
+    const auto b = filled.analyseFrameBuffer();
+    EXPECT_EQ (a.periodicity, b.periodicity);
+    EXPECT_EQ (a.frequency, b.frequency);
+    EXPECT_EQ (a.sumOfSquares, b.sumOfSquares);
+    EXPECT_TRUE (std::equal (x.begin(), x.end(), filled.getFrameBuffer())) << "the frame buffer is left as it was";
+
+    RealFft fft { n };
+    AlignedBuffer<float> frame { n }, own { n + 2 };
+    std::copy (x.begin(), x.end(), frame.data());
+    fft.forward (frame.data(), own.data());
+    const auto* padded = filled.getPaddedSpectrum();
+    for (int m = 0; m <= n / 2; ++m)
+    {
+        ASSERT_NEAR (padded[4 * m], own[(std::size_t) (2 * m)], 1e-4f) << m;
+        ASSERT_NEAR (padded[4 * m + 1], own[(std::size_t) (2 * m + 1)], 1e-4f) << m;
+    }
+
+    YinAnalyser empty;
+    EXPECT_EQ (empty.getFrameBuffer(), nullptr);
+    EXPECT_EQ (empty.getPaddedSpectrum(), nullptr);
+    EXPECT_EQ (empty.analyseFrameBuffer().periodicity, 0.0f);
 }
 
 TEST (SpectralFeatures, MagnitudesIncludingTheScalarTail)

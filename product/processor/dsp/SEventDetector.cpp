@@ -65,9 +65,7 @@ void SEventDetector::releaseFrame() noexcept
 {
     frameSize = 0;
     frameRing.release();
-    frame.release();
     spectrum.release();
-    fft.setSize (0);
 }
 
 void SEventDetector::setFrameSize (int requested)
@@ -86,11 +84,10 @@ void SEventDetector::setFrameSize (int requested)
         const auto n = (std::size_t) size;
         const auto bins = n / 2 + 1;
         const bool ok = frameRing.allocate (n)
-                        && frame.allocate (n)
                         && spectrum.allocate (2 * bins)
-                        && fft.setSize (size, zelk::platform::RealFft::Sizes::powerOfTwo, zelk::platform::RealFft::Directions::forwardOnly)
                         && window.fill (WindowFunction::Type::hamming, size)
-                        && yin.setFrameSize (size);
+                        && yin.setFrameSize (size)
+                        && yin.getFrameSize() == size;
 
         if (ok)
             frameSize = size;
@@ -231,30 +228,29 @@ void SEventDetector::analyseFrame() noexcept
 
     const int n = frameSize;
     const int bins = n / 2 + 1;
-    float* x = frame.data();
 
-    // Oldest sample first.
+    // Oldest sample first, straight into the periodicity analysis' buffer.
+    float* x = yin.getFrameBuffer();
     const auto older = (std::size_t) (n - frameWritePos);
     std::memcpy (x, frameRing.data() + frameWritePos, older * sizeof (float));
     std::memcpy (x + older, frameRing.data(), (std::size_t) frameWritePos * sizeof (float));
 
     // The periodicity analysis sums the frame's squares on the way.
-    const auto periodic = yin.analyse (x);
+    const auto periodic = yin.analyseFrameBuffer();
     const auto noisiness = std::sqrt (1.0f - periodic.periodicity);
 
     const auto meanSquare = periodic.sumOfSquares * (double) (1.0f / (float) n);
     const auto rms = std::sqrt ((float) meanSquare);
 
-    window.apply (x);
-    fft.forward (x, spectrum.data());
-
     // Only the bins from 100 Hz to 12 kHz are weighed, so only those are
-    // turned into magnitudes, straight from the interleaved spectrum into the
+    // windowed (on the spectrum the analysis left, every other bin of its
+    // padded transform) and turned into magnitudes, straight into the
     // centroid's sums; at 44.1 kHz that is half the spectrum, at 192 kHz an
     // eighth.
     const auto binsPerHz = (double) bins / (sampleRate / 2.0);
     const auto startBin = (int) std::min (centroidLowHz * binsPerHz, (double) bins);
     const auto endBin = (int) std::min (centroidHighHz * binsPerHz, (double) bins);
+    window.applyToSpectrum (yin.getPaddedSpectrum(), 2, startBin, endBin, spectrum.data());
     const auto centroid = spectralCentroidOfSpectrum (spectrum.data(), bins, sampleRate, startBin, endBin, 1.0f / (float) n).centroid;
 
     const auto brightness = meanSquare >= (double) brightnessSilenceMeanSquare ? centroid * brightnessPerHz : 0.0f;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/AlignedBuffer.h"
-#include "platform/RealFft.h"
 #include "product/processor/dsp/WindowFunction.h"
 #include "product/processor/dsp/YinAnalyser.h"
 
@@ -161,10 +160,11 @@ private:
     FeatureRamp noisinessRamp;
 
     platform::AlignedBuffer<float> frameRing; // the last frameSize inputs, circular
-    platform::AlignedBuffer<float> frame; // the ring unrolled, oldest first; windowed in place
-    platform::AlignedBuffer<float> spectrum; // frameSize + 2 floats, interleaved bins
-    platform::RealFft fft;
+    platform::AlignedBuffer<float> spectrum; // frameSize + 2 floats: the windowed frame's bins, interleaved
     WindowFunction window;
+    // Its transform of the frame zero-padded to twice the length also gives
+    // the frame's own spectrum (every other bin), so the brightness needs no
+    // transform of its own: the window is applied to that spectrum.
     YinAnalyser yin { 1024 };
 };
 } // namespace zelk

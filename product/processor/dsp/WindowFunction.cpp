@@ -1,5 +1,6 @@
 #include "product/processor/dsp/WindowFunction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelk
@@ -33,6 +34,62 @@ bool WindowFunction::fill (Type newType, int newLength)
         table[(std::size_t) i] = (float) (a0 - a1 * std::cos (twoPi * (double) i / (double) length));
 
     return true;
+}
+
+void WindowFunction::applyToSpectrum (const float* spectrum, int stride, int startBin, int endBin, float* out) const noexcept
+{
+    const int last = length / 2; // the Nyquist bin
+    startBin = std::max (startBin, 0);
+    endBin = std::min (endBin, last + 1);
+    if (length < 2 || stride < 1 || startBin >= endBin)
+        return;
+
+    const auto a0 = (float) (type == Type::hamming ? hammingA0 : 0.5);
+    const auto side = (float) (type == Type::hamming ? hammingA1 : 0.5) * 0.5f;
+    const auto step = 2 * (std::size_t) stride;
+
+    // Bins beyond either end mirror as conjugates: bin -1 is bin 1, bin
+    // N/2 + 1 is bin N/2 - 1.
+    const auto re = [&] (int m) noexcept { return spectrum[step * (std::size_t) m]; };
+    const auto im = [&] (int m) noexcept { return spectrum[step * (std::size_t) m + 1]; };
+    const auto neighbours = [&] (int m, float& sumRe, float& sumIm) noexcept
+    {
+        const int below = m > 0 ? m - 1 : 1;
+        const int above = m < last ? m + 1 : last - 1;
+        const auto belowIm = m > 0 ? im (below) : -im (below);
+        const auto aboveIm = m < last ? im (above) : -im (above);
+        sumRe = re (below) + re (above);
+        sumIm = belowIm + aboveIm;
+    };
+
+    int m = startBin;
+    if (m == 0)
+    {
+        float sumRe, sumIm;
+        neighbours (0, sumRe, sumIm);
+        out[0] = a0 * re (0) - side * sumRe;
+        out[1] = a0 * im (0) - side * sumIm;
+        ++m;
+    }
+
+    // The bins strictly inside: no mirroring, a loop the compiler can keep
+    // in registers.
+    const int innerEnd = std::min (endBin, last);
+    const float* s = spectrum;
+    for (; m < innerEnd; ++m)
+    {
+        const auto at = step * (std::size_t) m;
+        out[2 * m] = a0 * s[at] - side * (s[at - step] + s[at + step]);
+        out[2 * m + 1] = a0 * s[at + 1] - side * (s[at + 1 - step] + s[at + 1 + step]);
+    }
+
+    if (m < endBin) // the Nyquist bin
+    {
+        float sumRe, sumIm;
+        neighbours (m, sumRe, sumIm);
+        out[2 * m] = a0 * re (m) - side * sumRe;
+        out[2 * m + 1] = a0 * im (m) - side * sumIm;
+    }
 }
 
 void WindowFunction::apply (float* data) const noexcept

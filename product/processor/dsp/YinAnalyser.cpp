@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__)
     #include <emmintrin.h>
@@ -67,11 +68,13 @@ void quarterOffsets (const float* out, int n, float* offsets) noexcept
 void YinAnalyser::release() noexcept
 {
     fft.setSize (0);
+    padded.release();
+    spectrum.release();
+    power.release();
     autocorrelation.release();
     cmnd.release();
     energy.release();
     overlapWeight.release();
-    spectrum.release();
     frameSize = 0;
 }
 
@@ -90,20 +93,24 @@ bool YinAnalyser::setFrameSize (int requested)
 
     release();
 
+    // Zero padding to 2n keeps every lag below n free of circular wrap. The
+    // same transform gives the frame's own n-point spectrum in its even bins,
+    // which the caller may use instead of a transform of its own.
     const auto half = (std::size_t) n / 2;
-    // The analysis reads lags below n/2 only: zero padding to 1.5 n keeps
-    // every one of them free of circular wrap (linear up to lag n/2), in a
-    // transform three quarters as long as 2 n.
-    if (! fft.setSize (n + n / 2, zelk::platform::RealFft::Sizes::powerOfTwoOrThreeTimes)
-        || ! autocorrelation.allocate (2 * (std::size_t) n)
+    const auto twice = 2 * (std::size_t) n;
+    if (! fft.setSize (2 * n)
+        || ! padded.allocate (twice)
+        || ! spectrum.allocate (twice + 2)
+        || ! power.allocate (twice + 2)
+        || ! autocorrelation.allocate (twice)
         || ! cmnd.allocate (half + searchPadding)
         || ! energy.allocate (half)
-        || ! overlapWeight.allocate (half)
-        || ! spectrum.allocate ((std::size_t) fft.getNumBins() * 2))
+        || ! overlapWeight.allocate (half))
     {
         release();
         return false;
     }
+    padded.zero();
 
     // The normalised lag is accumulated step by step in single precision, as
     // the correction was fitted that way.
@@ -120,19 +127,31 @@ bool YinAnalyser::setFrameSize (int requested)
     return true;
 }
 
-YinAnalyser::Result YinAnalyser::analyse (const float* x) noexcept
+YinAnalyser::Result YinAnalyser::analyse (const float* frame) noexcept
+{
+    if (frameSize == 0)
+        return {};
+
+    std::memmove (padded.data(), frame, (std::size_t) frameSize * sizeof (float));
+    return analyseFrameBuffer();
+}
+
+YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
 {
     if (frameSize == 0)
         return {};
 
     const int n = frameSize;
     const int half = n / 2;
+    const float* x = padded.data();
     float* r = autocorrelation.data();
     float* d = cmnd.data();
     float* e = energy.data();
     const float* weight = overlapWeight.data();
 
-    fft.autocorrelate (x, n, spectrum.data(), r);
+    // The upper half of the padded buffer stays zero from setFrameSize on.
+    fft.forward (x, spectrum.data());
+    fft.autocorrelationOfSpectrum (spectrum.data(), power.data(), r);
 
     // The squares removed by lag t from either end of the frame go to d[t]
     // (scratch until below); their running sum, made in four chains over four

@@ -38,15 +38,31 @@ public:
     /** Analyses N samples. An empty analyser gives a periodicity of 0. */
     [[nodiscard]] Result analyse (const float* frame) noexcept;
 
+    /** The analyser's own frame buffer, N samples: a caller that assembles
+        its frame there (instead of handing one to analyse()) saves a copy,
+        then calls analyseFrameBuffer(). Null while empty. */
+    [[nodiscard]] float* getFrameBuffer() noexcept { return frameSize > 0 ? padded.data() : nullptr; }
+
+    /** Analyses the N samples in the frame buffer (left unchanged). */
+    [[nodiscard]] Result analyseFrameBuffer() noexcept;
+
+    /** The spectrum of the last frame analysed, zero-padded to 2N: N + 1
+        complex bins, interleaved as RealFft gives them. Bin 2m is bin m of
+        the frame's own N-point transform. Valid until the next analysis;
+        null while empty. */
+    [[nodiscard]] const float* getPaddedSpectrum() const noexcept { return frameSize > 0 ? spectrum.data() : nullptr; }
+
 private:
     void release() noexcept;
 
     platform::RealFft fft; // size 2N
+    platform::AlignedBuffer<float> padded; // 2N: the frame, then zeros (the forward transform leaves its input alone)
+    platform::AlignedBuffer<float> spectrum; // N + 1 complex values, interleaved: the padded frame's transform
+    platform::AlignedBuffer<float> power; // N + 1 complex values: the power spectrum, destroyed by the inverse
     platform::AlignedBuffer<float> autocorrelation; // 2N: r(t), then the difference D(t) for t < N/2
     platform::AlignedBuffer<float> cmnd; // N/2 (and a little padding): cumulative mean normalised difference
     platform::AlignedBuffer<float> energy; // N/2: head(t) + tail(t) energies
     platform::AlignedBuffer<float> overlapWeight; // N/2: overlap correction per lag
-    platform::AlignedBuffer<float> spectrum; // N + 1 complex values, interleaved
     int frameSize = 0;
 };
 } // namespace zelk
