@@ -29,9 +29,9 @@ public:
     static constexpr int maxOrder = 16; // N = 65536
 
     /** FFTW's bound on the measuring of one plan. The detector's sizes for
-        one sample rate take three plans (a forward of the frame, a forward
-        and an inverse of the padded frame): at most about half a second, once
-        per process. */
+        one sample rate take two plans (a forward and an inverse of the frame
+        padded to twice its length): well within half a second, once per
+        process. */
     static constexpr double maxPlanningSecondsPerPlan = 0.16;
 
     /** Which sizes setSize takes. */
