@@ -9,6 +9,13 @@
 #include <functional>
 #include <mutex>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define ZELK_FFT_SSE2 1
+#else
+    #define ZELK_FFT_SSE2 0
+#endif
+
 namespace zelk::platform
 {
 namespace
@@ -280,7 +287,31 @@ void RealFft::autocorrelationOfSpectrum (const float* spectrum, float* scratch, 
     // inverse gives the same bits).
     const auto scale = getScale();
     const auto bins = n / 2 + 1;
-    for (std::size_t k = 0; k < bins; ++k)
+    std::size_t k = 0;
+#if ZELK_FFT_SSE2
+    // Four bins per step: their squares split into real and imaginary parts,
+    // summed and scaled (the same operations as the loop below, so the same
+    // bits), then interleaved with the zero imaginary parts. scratch may be
+    // the spectrum itself: each step reads its eight floats before writing
+    // them.
+    {
+        const auto scales = _mm_set1_ps (scale);
+        const auto zero = _mm_setzero_ps();
+        for (; k + 4 <= bins; k += 4)
+        {
+            auto a = _mm_loadu_ps (spectrum + 2 * k);
+            auto b = _mm_loadu_ps (spectrum + 2 * k + 4);
+            a = _mm_mul_ps (a, a);
+            b = _mm_mul_ps (b, b);
+            const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const auto power = _mm_mul_ps (_mm_add_ps (re, im), scales);
+            _mm_storeu_ps (scratch + 2 * k, _mm_unpacklo_ps (power, zero));
+            _mm_storeu_ps (scratch + 2 * k + 4, _mm_unpackhi_ps (power, zero));
+        }
+    }
+#endif
+    for (; k < bins; ++k)
     {
         const auto re = spectrum[2 * k];
         const auto im = spectrum[2 * k + 1];

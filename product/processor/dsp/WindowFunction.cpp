@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define ZELK_WINDOW_SSE2 1
+#else
+    #define ZELK_WINDOW_SSE2 0
+#endif
+
 namespace zelk
 {
 namespace
@@ -76,6 +83,25 @@ void WindowFunction::applyToSpectrum (const float* spectrum, int stride, int sta
     // in registers.
     const int innerEnd = std::min (endBin, last);
     const float* s = spectrum;
+#if ZELK_WINDOW_SSE2
+    // The padded transform's bins, two output bins at a time: each bin's
+    // pair of floats is one 64-bit load, and the same operations as the loop
+    // below give the same bits.
+    if (stride == 2)
+    {
+        const auto pairAt = [s] (int bin) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (s + 4 * (std::size_t) bin))); };
+        const auto a0s = _mm_set1_ps (a0);
+        const auto sides = _mm_set1_ps (side);
+        for (; m + 2 <= innerEnd; m += 2)
+        {
+            const auto p0 = pairAt (m - 1), p1 = pairAt (m), p2 = pairAt (m + 1), p3 = pairAt (m + 2);
+            const auto centre = _mm_movelh_ps (p1, p2);
+            const auto below = _mm_movelh_ps (p0, p1);
+            const auto above = _mm_movelh_ps (p2, p3);
+            _mm_storeu_ps (out + 2 * m, _mm_sub_ps (_mm_mul_ps (a0s, centre), _mm_mul_ps (sides, _mm_add_ps (below, above))));
+        }
+    }
+#endif
     for (; m < innerEnd; ++m)
     {
         const auto at = step * (std::size_t) m;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__)
     #include <emmintrin.h>
@@ -30,39 +31,48 @@ constexpr std::size_t searchPadding = 4;
 constexpr float square (float x) noexcept { return x * x; }
 
 // A running sum out[i] = in[0] + ... + in[i] is one long chain of dependent
-// additions; here it runs as four chains over four quarters side by side
-// (the last few values continue the fourth), each quarter still without the
-// sum of the quarters before it.
+// additions, each waiting for the one before. Here it runs as several chains
+// over as many equal segments side by side (the last few values continue the
+// last chain), each segment still without the sum of the segments before it.
+template <int chains>
 void runningSumChains (const float* in, float* out, int n) noexcept
 {
-    const int quarter = n / 4;
-    float acc[4] = {};
-    for (int i = 0; i < quarter; ++i)
-        for (int q = 0; q < 4; ++q)
+    const int segment = n / chains;
+    float acc[static_cast<std::size_t> (chains)] = {};
+    for (int i = 0; i < segment; ++i)
+        for (int k = 0; k < chains; ++k)
         {
-            acc[q] += in[q * quarter + i];
-            out[q * quarter + i] = acc[q];
+            acc[k] += in[k * segment + i];
+            out[k * segment + i] = acc[k];
         }
-    for (int i = 4 * quarter; i < n; ++i)
+    for (int i = chains * segment; i < n; ++i)
     {
-        acc[3] += in[i];
-        out[i] = acc[3];
+        acc[chains - 1] += in[i];
+        out[i] = acc[chains - 1];
     }
 }
 
-// What each quarter of runningSumChains' output lacks: the completed sum of
-// the quarters before it (offsets[0] is 0). Adding offsets[q] to quarter q
-// (to the end for the fourth) completes the running sum.
-void quarterOffsets (const float* out, int n, float* offsets) noexcept
+// What each segment of runningSumChains' output lacks: the completed sum of
+// the segments before it (offsets[0] is 0). Adding offsets[k] to segment k
+// (to the end for the last) completes the running sum.
+template <int chains>
+void segmentOffsets (const float* out, int n, float* offsets) noexcept
 {
-    const int quarter = n / 4;
-    offsets[0] = offsets[1] = offsets[2] = offsets[3] = 0.0f;
-    if (quarter == 0)
+    const int segment = n / chains;
+    for (int k = 0; k < chains; ++k)
+        offsets[k] = 0.0f;
+    if (segment == 0)
         return;
-    offsets[1] = out[quarter - 1];
-    offsets[2] = out[2 * quarter - 1] + offsets[1];
-    offsets[3] = out[3 * quarter - 1] + offsets[2];
+    for (int k = 1; k < chains; ++k)
+        offsets[k] = out[k * segment - 1] + offsets[k - 1];
 }
+
+// The energies' running sum shares its loop with the frame energy, whose
+// conversions to double precision set the pace there: four chains keep up.
+// The difference's running sum has a loop of its own, where eight chains
+// keep the additions busy.
+constexpr int energyChains = 4;
+constexpr int differenceChains = 8;
 } // namespace
 
 void YinAnalyser::release() noexcept
@@ -240,44 +250,43 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
         e[1 + t] = chain[3];
     }
 
-    // head(t) + tail(t), the energies of x[0..n-1-t] and x[t..n-1]: twice the
-    // frame energy less the running sum of the squares that lag t drops. Each
-    // quarter of the running sum is completed by the sum of the quarters
-    // before it (taken before any is overwritten) on the way.
-    float* running = e + 1;
-    float offsets[4];
-    quarterOffsets (running, sums, offsets);
+    // Difference function with overlap correction, in place of r(t):
+    // D(t) = (head(t) + tail(t) - 2 r(t)) w(t). head(t) + tail(t), the
+    // energies of x[0..n-1-t] and x[t..n-1], is twice the frame energy less
+    // the running sum of the squares that lag t drops, whose quarters are
+    // completed here by the sum of the quarters before them (taken first).
+    // D(0) is 0 by definition.
+    const float* running = e + 1; // running[t - 1] belongs to lag t
+    float offsets[energyChains];
+    segmentOffsets<energyChains> (running, sums, offsets);
 
     const auto twiceTotal = total + total;
-    e[0] = twiceTotal;
-    for (int i = 0; i < (quarter > 0 ? quarter : sums); ++i)
-        running[i] = twiceTotal - running[i];
-    for (int q = 1; q < 4 && quarter > 0; ++q)
-    {
-        const auto offset = offsets[q];
-        const int end = q == 3 ? sums : (q + 1) * quarter;
-        for (int i = q * quarter; i < end; ++i)
-            running[i] = twiceTotal - (running[i] + offset);
-    }
-
-    // Difference function with overlap correction, in place of r(t). D(0) is 0
-    // by definition.
     r[0] = 0.0f;
-    for (int t = 1; t < half; ++t)
-        r[t] = (e[t] - 2.0f * r[t]) * weight[t];
-
-    // Cumulative mean normalised difference: d'(t) = t D(t) / sum of D(1..t).
-    // The running sum's quarters are completed on the way into the division.
-    runningSumChains (r + 1, d + 1, sums);
-    quarterOffsets (d + 1, sums, offsets);
-    const int firstEnd = quarter > 0 ? 1 + quarter : half;
-    for (int t = 1; t < firstEnd; ++t)
-        d[t] = (float) t * r[t] / d[t];
+    const int energyFirstEnd = quarter > 0 ? 1 + quarter : half;
+    for (int t = 1; t < energyFirstEnd; ++t)
+        r[t] = ((twiceTotal - running[t - 1]) - 2.0f * r[t]) * weight[t];
     for (int q = 1; q < 4 && quarter > 0; ++q)
     {
         const auto offset = offsets[q];
         const int end = q == 3 ? half : 1 + (q + 1) * quarter;
         for (int t = 1 + q * quarter; t < end; ++t)
+            r[t] = ((twiceTotal - (running[t - 1] + offset)) - 2.0f * r[t]) * weight[t];
+    }
+
+    // Cumulative mean normalised difference: d'(t) = t D(t) / sum of D(1..t).
+    // The running sum's segments are completed on the way into the division.
+    float sumOffsets[differenceChains];
+    runningSumChains<differenceChains> (r + 1, d + 1, sums);
+    segmentOffsets<differenceChains> (d + 1, sums, sumOffsets);
+    const int segment = sums / differenceChains;
+    const int firstEnd = segment > 0 ? 1 + segment : half;
+    for (int t = 1; t < firstEnd; ++t)
+        d[t] = (float) t * r[t] / d[t];
+    for (int k = 1; k < differenceChains && segment > 0; ++k)
+    {
+        const auto offset = sumOffsets[k];
+        const int end = k == differenceChains - 1 ? half : 1 + (k + 1) * segment;
+        for (int t = 1 + k * segment; t < end; ++t)
             d[t] = (float) t * r[t] / (d[t] + offset);
     }
     d[0] = 1.0f;
@@ -303,6 +312,11 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
     // not changes nothing.
     const auto eighth = _mm_set1_ps (0.0625f);
     const auto halfOf = _mm_set1_ps (0.5f);
+    // Covers the relative rounding of the two products and the quotient
+    // (three roundings of 2^-24 each), and the absolute one of values near
+    // the smallest normal.
+    const auto vertexSlack = _mm_set1_ps (1.0f + 0x1p-20f);
+    const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
     for (int base = 1; base < limit; base += 4)
     {
         const auto centre = _mm_loadu_ps (d + base);
@@ -312,9 +326,21 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
 
         const auto slope = _mm_sub_ps (above, below);
         const auto curvature = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (above, below), halfOf), centre);
-        const auto vertex = _mm_sub_ps (centre, _mm_div_ps (_mm_mul_ps (eighth, _mm_mul_ps (slope, slope)), curvature));
-        auto better = (unsigned) _mm_movemask_ps (_mm_and_ps (minima, _mm_cmplt_ps (vertex, _mm_set1_ps (best))));
+        const auto numerator = _mm_mul_ps (eighth, _mm_mul_ps (slope, slope));
 
+        // A vertex centre - numerator / curvature can only beat the best when
+        // (centre - best) curvature <= numerator, give or take rounding: at a
+        // minimum the curvature is never negative. That test needs no
+        // division, and with the slack it passes every lane whose vertex,
+        // divided exactly as below, is lower than the best (and a few more);
+        // the division is left to the few lanes that pass.
+        const auto excess = _mm_mul_ps (_mm_sub_ps (centre, _mm_set1_ps (best)), curvature);
+        const auto passes = _mm_cmple_ps (excess, _mm_add_ps (_mm_mul_ps (numerator, vertexSlack), smallest));
+        if (_mm_movemask_ps (_mm_and_ps (minima, passes)) == 0)
+            continue;
+
+        const auto vertex = _mm_sub_ps (centre, _mm_div_ps (numerator, curvature));
+        auto better = (unsigned) _mm_movemask_ps (_mm_and_ps (minima, _mm_cmplt_ps (vertex, _mm_set1_ps (best))));
         if (better == 0)
             continue;
 
