@@ -232,7 +232,6 @@ TEST (YinAnalyser, ItsFrameBufferAndPaddedSpectrum)
     const auto b = filled.analyseFrameBuffer();
     EXPECT_EQ (a.periodicity, b.periodicity);
     EXPECT_EQ (a.frequency, b.frequency);
-    EXPECT_EQ (a.sumOfSquares, b.sumOfSquares);
     EXPECT_TRUE (std::equal (x.begin(), x.end(), filled.getFrameBuffer())) << "the frame buffer is left as it was";
 
     RealFft fft { n };

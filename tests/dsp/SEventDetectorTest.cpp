@@ -301,6 +301,58 @@ TEST (SEventDetector, MetersHoldThePeakUntilRestarted)
     EXPECT_EQ (d->brightnessMeter.readAndRestart(), 0.0f);
 }
 
+TEST (SEventDetector, TheLevelIsTheRmsOfTheWholeLastFrame)
+{
+    // A square wave of amplitude a has an RMS of exactly a over any frame of
+    // even length. The level must follow a change of amplitude once a whole
+    // frame has passed, whatever the block size and however often the ring
+    // has wrapped, and never keep a stale part of the frame.
+    struct Case
+    {
+        int frameSize, blockSize;
+    };
+    for (const auto c : { Case { 1024, 37 }, Case { 1024, 1 }, Case { 1024, 4096 }, Case { 8, 3 }, Case { 64, 16 } })
+    {
+        auto d = makeDetector (rate44, c.frameSize);
+        openAllBut (*d);
+        const auto square = [] (int count, float amplitude)
+        {
+            std::vector<float> x ((std::size_t) count);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = (i % 2) == 0 ? amplitude : -amplitude;
+            return x;
+        };
+
+        for (const float amplitude : { 0.25f, 0.05f, 0.5f })
+        {
+            // Ten frames of it (and at least half a second), then one more
+            // block, read on its own.
+            run (*d, square (std::max (10 * c.frameSize, 22050), amplitude), c.blockSize);
+            d->levelMeter.readAndRestart();
+            run (*d, square (c.blockSize, amplitude), c.blockSize);
+            EXPECT_NEAR (d->levelMeter.readAndRestart(), amplitude, amplitude * 1e-6f)
+                << "frame " << c.frameSize << ", blocks of " << c.blockSize;
+        }
+    }
+}
+
+TEST (SEventDetector, TheLevelTakesInTheNewestSamplesAtOnce)
+{
+    // Silence, then one hop of full scale that ends on an analysis: that
+    // analysis already sees all of it (44 of the frame's 1024 samples): over
+    // the next hop the level ramps to sqrt (44 / 1024), which the next
+    // analysis keeps.
+    auto d = makeDetector();
+    openAllBut (*d);
+    const int hop = d->getHop();
+    ASSERT_EQ (hop, 44);
+    run (*d, kestra_test::silence (30 * hop), hop);
+    run (*d, std::vector<float> ((std::size_t) hop, 1.0f), hop);
+    d->levelMeter.readAndRestart();
+    run (*d, kestra_test::silence (hop), hop);
+    EXPECT_NEAR (d->levelMeter.readAndRestart(), std::sqrt (44.0f / 1024.0f), 1e-4f);
+}
+
 TEST (SEventDetector, ExpertBrightnessMetersEverySample)
 {
     // A 3 kHz tone passes the level gate but not the noise gate.

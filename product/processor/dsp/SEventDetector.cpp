@@ -17,6 +17,9 @@ constexpr double defaultSampleRate = 44100.0;
 constexpr double hopSeconds = 0.001; // one analysis per millisecond
 constexpr int maxHop = 1 << 20; // samples
 
+// The ring's sum of squares is kept in blocks of this many samples.
+constexpr int maxSquaresBlock = 16;
+
 constexpr float silentLevel = -100.0f; // level before any analysis: below every threshold
 
 // Brightness is measured from 100 Hz to 12 kHz and scaled to 0..1 by 1/12 kHz.
@@ -65,6 +68,7 @@ void SEventDetector::releaseFrame() noexcept
 {
     frameSize = 0;
     frameRing.release();
+    blockSquares.release();
     spectrum.release();
 }
 
@@ -83,7 +87,9 @@ void SEventDetector::setFrameSize (int requested)
     {
         const auto n = (std::size_t) size;
         const auto bins = n / 2 + 1;
+        squaresBlock = std::min (size, maxSquaresBlock);
         const bool ok = frameRing.allocate (n)
+                        && blockSquares.allocate (n / (std::size_t) squaresBlock)
                         && spectrum.allocate (2 * bins)
                         && window.fill (WindowFunction::Type::hamming, size)
                         && yin.setFrameSize (size)
@@ -103,6 +109,9 @@ void SEventDetector::reset() noexcept
     framePhase = 0;
     frameWritePos = 0;
     frameRing.zero();
+    blockSquares.zero();
+    unsummedFrom = 0;
+    unsummedCount = 0;
 
     brightnessRamp.jumpTo (0.0f);
     noisinessRamp.jumpTo (0.0f);
@@ -138,6 +147,7 @@ void SEventDetector::process (const float* input, float* output, int numSamples)
             // The inputs go into the ring before any output is written, so
             // output may be the same block as input.
             std::memmove (frameRing.data() + frameWritePos, input + done, (std::size_t) chunk * sizeof (float));
+            unsummedCount = std::min (unsummedCount + chunk, frameSize);
             frameWritePos += chunk;
             if (frameWritePos == frameSize)
                 frameWritePos = 0;
@@ -221,6 +231,53 @@ void SEventDetector::runGates (float* output, int count, BlockPeaks& peaks) noex
     peaks.brightness = peakBrightness;
 }
 
+void SEventDetector::updateBlockSquares() noexcept
+{
+    // The blocks that hold a sample written since the last time, wrapping
+    // round the ring; each is summed again whole, in double precision of
+    // single-precision squares, in a fixed order.
+    if (unsummedCount == 0)
+        return;
+
+    const int blocks = frameSize / squaresBlock;
+    const int first = unsummedFrom / squaresBlock;
+    const int last = (unsummedFrom + unsummedCount - 1) / squaresBlock;
+    const int count = std::min (last - first + 1, blocks);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int block = (first + k) % blocks;
+        const float* x = frameRing.data() + block * squaresBlock;
+        double lanes[2] = {};
+        for (int i = 0; i < squaresBlock; i += 2)
+        {
+            lanes[0] += (double) (x[i] * x[i]);
+            lanes[1] += (double) (x[i + 1] * x[i + 1]);
+        }
+        blockSquares[(std::size_t) block] = lanes[0] + lanes[1];
+    }
+
+    unsummedFrom = frameWritePos;
+    unsummedCount = 0;
+}
+
+double SEventDetector::frameSumOfSquares() const noexcept
+{
+    // The frame is the whole ring, oldest sample or not: the sum of its
+    // blocks, in ring order.
+    const int blocks = frameSize / squaresBlock;
+    double lanes[2] = {};
+    int k = 0;
+    for (; k + 2 <= blocks; k += 2)
+    {
+        lanes[0] += blockSquares[(std::size_t) k];
+        lanes[1] += blockSquares[(std::size_t) k + 1];
+    }
+    for (; k < blocks; ++k)
+        lanes[0] += blockSquares[(std::size_t) k];
+    return lanes[0] + lanes[1];
+}
+
 void SEventDetector::analyseFrame() noexcept
 {
     if (! isReady())
@@ -235,11 +292,11 @@ void SEventDetector::analyseFrame() noexcept
     std::memcpy (x, frameRing.data() + frameWritePos, older * sizeof (float));
     std::memcpy (x + older, frameRing.data(), (std::size_t) frameWritePos * sizeof (float));
 
-    // The periodicity analysis sums the frame's squares on the way.
     const auto periodic = yin.analyseFrameBuffer();
     const auto noisiness = std::sqrt (1.0f - periodic.periodicity);
 
-    const auto meanSquare = periodic.sumOfSquares * (double) (1.0f / (float) n);
+    updateBlockSquares();
+    const auto meanSquare = frameSumOfSquares() * (double) (1.0f / (float) n);
     const auto rms = std::sqrt ((float) meanSquare);
 
     // Only the bins from 100 Hz to 12 kHz are weighed, so only those are

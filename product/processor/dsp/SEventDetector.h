@@ -159,7 +159,16 @@ private:
     FeatureRamp levelRamp;
     FeatureRamp noisinessRamp;
 
+    // The level's sum of squares, kept per block of the ring: an analysis
+    // sums again only the blocks written since the one before.
+    void updateBlockSquares() noexcept;
+    [[nodiscard]] double frameSumOfSquares() const noexcept;
+
     platform::AlignedBuffer<float> frameRing; // the last frameSize inputs, circular
+    platform::AlignedBuffer<double> blockSquares; // per squaresBlock samples of the ring: the sum of their squares
+    int squaresBlock = 16;
+    int unsummedFrom = 0; // ring position of the first sample written since the blocks were summed
+    int unsummedCount = 0; // samples written since then (at most frameSize)
     platform::AlignedBuffer<float> spectrum; // frameSize + 2 floats: the windowed frame's bins, interleaved
     WindowFunction window;
     // Its transform of the frame zero-padded to twice the length also gives

@@ -172,30 +172,21 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
     const int quarter = sums / 4;
     float chain[4] = {};
 
-    // Frame energy in eight single-precision partial sums and in double
-    // precision (for the caller's level), side by side with the running
-    // sum's chains: each is a chain of dependent additions, and in one loop
-    // they wait for their additions at the same time instead of in turn.
+    // Frame energy in eight single-precision partial sums, side by side with
+    // the running sum's chains: each is a chain of dependent additions, and
+    // in one loop they wait for their additions at the same time instead of
+    // in turn.
     float partial[8] = {};
-    double sumOfSquares = 0.0;
     int j = 0;
 #if ZELK_YIN_SSE2
     {
         auto partial03 = _mm_setzero_ps(), partial47 = _mm_setzero_ps();
-        auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
-        auto sum45 = _mm_setzero_pd(), sum67 = _mm_setzero_pd();
         const auto energyStep = [&] (int at) noexcept
         {
             const auto a = _mm_loadu_ps (x + at);
             const auto b = _mm_loadu_ps (x + at + 4);
-            const auto a2 = _mm_mul_ps (a, a);
-            const auto b2 = _mm_mul_ps (b, b);
-            partial03 = _mm_add_ps (partial03, a2);
-            partial47 = _mm_add_ps (partial47, b2);
-            sum01 = _mm_add_pd (sum01, _mm_cvtps_pd (a2));
-            sum23 = _mm_add_pd (sum23, _mm_cvtps_pd (_mm_movehl_ps (a2, a2)));
-            sum45 = _mm_add_pd (sum45, _mm_cvtps_pd (b2));
-            sum67 = _mm_add_pd (sum67, _mm_cvtps_pd (_mm_movehl_ps (b2, b2)));
+            partial03 = _mm_add_ps (partial03, _mm_mul_ps (a, a));
+            partial47 = _mm_add_ps (partial47, _mm_mul_ps (b, b));
         };
 
         int i = 0;
@@ -219,9 +210,6 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
 
         _mm_storeu_ps (partial, partial03);
         _mm_storeu_ps (partial + 4, partial47);
-        double lanes[2];
-        _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (sum01, sum23), _mm_add_pd (sum45, sum67)));
-        sumOfSquares = lanes[0] + lanes[1];
     }
 #else
     for (int i = 0; i < quarter; ++i)
@@ -232,13 +220,9 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
         }
     for (; j + 8 <= n; j += 8)
         for (int k = 0; k < 8; ++k)
-        {
             partial[k] += x[j + k] * x[j + k];
-            sumOfSquares += (double) (x[j + k] * x[j + k]);
-        }
 #endif
-    for (; j < n; ++j)
-        sumOfSquares += (double) (x[j] * x[j]);
+    // The frame size is a power of two from 8 on: the steps of eight cover it.
 
     const float total = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
                         + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
@@ -394,7 +378,6 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
     Result result;
     result.periodicity = std::clamp (1.0f - best, 0.0f, 1.0f);
     result.frequency = 1.0f / ((float) bestLag + offset);
-    result.sumOfSquares = sumOfSquares;
     return result;
 }
 } // namespace zelk

@@ -21,7 +21,6 @@ public:
     {
         float frequency = 0.0f; // cycles per sample (normalised frequency)
         float periodicity = 0.0f; // 0 (no period found) .. 1 (exactly periodic)
-        double sumOfSquares = 0.0; // of the frame's samples (each square in single precision)
     };
 
     YinAnalyser() = default;
