@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <deque>
+#include <iterator>
+#include <limits>
+#include <random>
 
 using namespace zelk;
 
@@ -239,6 +245,125 @@ TEST (BoxFilterCascade, LengthOnePassesTheInputAndLengthChangesKeepAConstant)
     const auto wild = inBlocks (cascade, { std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, std::numeric_limits<float>::infinity() }, 4);
     for (const auto v : wild)
         EXPECT_TRUE (std::isfinite (v));
+}
+
+namespace
+{
+// The cascade sample by sample, in the same fixed point: every tap replaced,
+// every sum updated, no shortcut for steady stretches.
+class PlainCascade
+{
+public:
+    void setLength (int length)
+    {
+        int remaining = length + 2;
+        for (int s = 3; s >= 1; --s)
+        {
+            const auto stageLength = remaining / s;
+            remaining -= stageLength;
+            auto& stage = stages[(std::size_t) (s - 1)];
+            if ((std::size_t) stageLength == stage.taps.size())
+                continue;
+            stage.taps.resize ((std::size_t) stageLength, 0);
+            stage.carried = stage.sum / stageLength;
+            stage.sum = stage.carried * stageLength;
+            stage.lead = stageLength;
+            stage.pos = 0;
+        }
+    }
+
+    void reset()
+    {
+        for (auto& stage : stages)
+        {
+            stage.sum = stage.carried = 0;
+            stage.lead = (int) stage.taps.size();
+        }
+    }
+
+    float process (float x)
+    {
+        for (auto& stage : stages)
+        {
+            const auto length = (int) stage.taps.size();
+            x = std::clamp (x, -BoxFilterCascade::maxMagnitude, BoxFilterCascade::maxMagnitude);
+            const auto v = (std::int64_t) ((x == x ? (double) x : 0.0) * (140737488355328.0 / length));
+            auto& tap = stage.taps[(std::size_t) stage.pos];
+            stage.sum += v - (stage.lead > 0 ? stage.carried : tap);
+            tap = v;
+            stage.lead = std::max (0, stage.lead - 1);
+            stage.pos = (stage.pos + 1) % length;
+            x = (float) ((double) stage.sum / 140737488355328.0);
+        }
+        return x;
+    }
+
+private:
+    struct Stage
+    {
+        std::vector<std::int64_t> taps = std::vector<std::int64_t> (64, 0);
+        std::int64_t sum = 0, carried = 0;
+        int lead = 64, pos = 0;
+    };
+    std::array<Stage, 3> stages;
+};
+} // namespace
+
+// Gates are mostly long runs of one value, which the cascade passes without
+// touching every tap: the output must still be the plain filter's, sample for
+// sample, across length changes, resets, odd values and any block size.
+TEST (BoxFilterCascade, MatchesThePlainFilterThroughSteadyRunsAndChanges)
+{
+    std::mt19937 random (11);
+    const float runValues[] = { 0.0f, 1.0f, 0.0f, 1.0f, 0.25f, -0.0f, 2000.0f, 1.0f };
+    Samples x;
+    while (x.size() < 60000)
+    {
+        const auto value = runValues[random() % std::size (runValues)];
+        x.insert (x.end(), 1 + random() % 700, value);
+        if (random() % 5 == 0)
+            x.push_back (random() % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f);
+    }
+
+    struct Change
+    {
+        std::size_t at;
+        int length; // 0: reset
+    };
+    const Change changes[] = { { 5000, 441 }, { 9000, 2 }, { 13000, 1 }, { 17000, 1000 }, { 26000, 0 }, { 31000, 5 }, { 40000, 64 }, { 47000, 2400 } };
+
+    for (const int maxBlock : { 1, 37, 64, 512 })
+    {
+        BoxFilterCascade cascade;
+        PlainCascade plain;
+        cascade.setLength (190);
+        plain.setLength (190);
+
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < x.size();)
+        {
+            for (; next < std::size (changes) && changes[next].at <= i; ++next)
+            {
+                if (changes[next].length == 0)
+                {
+                    cascade.reset();
+                    plain.reset();
+                }
+                else
+                {
+                    cascade.setLength (changes[next].length);
+                    plain.setLength (changes[next].length);
+                }
+            }
+
+            const auto n = std::min<std::size_t> (1 + random() % (unsigned) maxBlock, x.size() - i);
+            Samples block (x.begin() + (std::ptrdiff_t) i, x.begin() + (std::ptrdiff_t) (i + n));
+            cascade.process (block.data(), (int) n);
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_EQ (block[k], plain.process (x[i + k])) << "blocks up to " << maxBlock << ", sample " << i + k;
+            i += n;
+        }
+    }
 }
 
 TEST (DelayLine, DelaysAfterZerosAndPassesThroughAtZero)
