@@ -395,17 +395,22 @@ TEST (DelayLine, DelaysAfterZerosAndPassesThroughAtZero)
     EXPECT_EQ (inBlocks (fresh, { 1, 2 }, 2), (Samples { 0, 0 }));
 }
 
-TEST (DelayLine, LongDelayMatchesAcrossBlockSizes)
+TEST (DelayLine, DelaysMatchAcrossBlockSizes)
 {
     const auto x = kestra_test::whiteNoise (5000, 0.5f);
-    Samples expected (x.size(), 0.0f);
-    std::copy (x.begin(), x.end() - 1328, expected.begin() + 1328);
 
-    for (const int blockSize : { 1, 7, 512, 4096 })
+    // Delays shorter and longer than the blocks, powers of two (the whole ring) among them.
+    for (const int d : { 1, 3, 64, 256, 300, 1024, 1328 })
     {
-        DelayLine delay;
-        delay.setDelay (1328);
-        EXPECT_EQ (inBlocks (delay, x, blockSize), expected) << blockSize;
+        Samples expected (x.size(), 0.0f);
+        std::copy (x.begin(), x.end() - d, expected.begin() + d);
+
+        for (const int blockSize : { 1, 7, 512, 4096 })
+        {
+            DelayLine delay;
+            delay.setDelay (d);
+            EXPECT_EQ (inBlocks (delay, x, blockSize), expected) << "delay " << d << ", blocks of " << blockSize;
+        }
     }
 }
 
