@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -76,6 +77,68 @@ TEST (GapHold, FillsGapsUpToTheHoldLength)
     GapHold none;
     none.setHoldLength (-3);
     EXPECT_EQ (inBlocks (none, { 1, 0, 1 }, 1), (Samples { 1, 0, 1 }));
+}
+
+// Both pass long steady runs without stepping through every sample: the
+// outputs must still follow the per-sample rules, in any blocks, with odd
+// values (NaN and -0 count as no detection and as a gap).
+TEST (GateShaping, DebounceAndGapHoldFollowThePerSampleRulesThroughLongRuns)
+{
+    std::mt19937 random (5);
+    const float values[] = { 0.0f, 1.0f, 0.0f, 1.0f, -0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), -1.0f };
+    Samples x;
+    while (x.size() < 40000)
+    {
+        // Mostly long runs, some flicker shorter than the windows.
+        const auto runLength = random() % 4 == 0 ? 1 + random() % 8 : 1 + random() % 900;
+        x.insert (x.end(), runLength, values[random() % std::size (values)]);
+    }
+
+    for (const int length : { 1, 3, 48, 480 })
+    {
+        Samples debounced (x.size()), held (x.size());
+        float r = 0.0f, g = 0.0f;
+        const auto step = 0.5f / (float) length;
+        std::int64_t sinceValue = 0;
+        float last = 0.0f;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const bool detected = x[i] < 0.0f || x[i] > 0.0f;
+            r = std::clamp (detected ? r + step : r - step, 0.0f, 1.0f);
+            if (g != 0.0f && r < 0.5f)
+                r = g = 0.0f;
+            else if (g == 0.0f && r >= 0.5f)
+                r = g = 1.0f;
+            debounced[i] = g;
+
+            held[i] = x[i];
+            if (detected)
+                last = x[i], sinceValue = 0;
+            else if (++sinceValue <= length)
+                held[i] = last;
+        }
+
+        for (const int maxBlock : { 1, 64, 700 })
+        {
+            GateDebounce debounce;
+            debounce.setLength (length);
+            GapHold gapHold;
+            gapHold.setHoldLength (length);
+            Samples a = x, b = x;
+            for (std::size_t i = 0; i < x.size();)
+            {
+                const auto n = std::min<std::size_t> (1 + random() % (unsigned) maxBlock, x.size() - i);
+                debounce.process (a.data() + i, (int) n);
+                gapHold.process (b.data() + i, (int) n);
+                i += n;
+            }
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_EQ (a[i], debounced[i]) << "debounce " << length << ", blocks up to " << maxBlock << ", sample " << i;
+                ASSERT_TRUE (std::memcmp (&b[i], &held[i], sizeof (float)) == 0) << "gap hold " << length << ", blocks up to " << maxBlock << ", sample " << i;
+            }
+        }
+    }
 }
 
 namespace
