@@ -154,7 +154,9 @@ private:
 
     void createParameters();
     void declareAuxOutputs();
+    [[nodiscard]] float readParameter (int index) const noexcept;
     [[nodiscard]] BlockParameters readParameters() const noexcept;
+    /** Reads the crossfade, window and S-Range parameters only. */
     [[nodiscard]] Timings timingsFor (const BlockParameters& parameters) const noexcept;
     /** Applies the time parameters to the DSP objects; returns the latency in samples. */
     int updateTimings();

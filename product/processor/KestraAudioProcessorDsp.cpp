@@ -131,16 +131,17 @@ void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
 }
 
 //==============================================================================
+float KestraAudioProcessor::readParameter (int k) const noexcept
+{
+    const auto* slot = static_cast<std::size_t> (k) < hostParams.size() ? hostParams[static_cast<std::size_t> (k)] : nullptr;
+    return slot != nullptr ? ProductRanges::clampToRange (slot->getRange(), slot->getPlainValue()) : 0.0f;
+}
+
 KestraAudioProcessor::BlockParameters KestraAudioProcessor::readParameters() const noexcept
 {
     BlockParameters parameters;
     for (int k = 0; k < numHostParams; ++k)
-    {
-        const auto* slot = static_cast<std::size_t> (k) < hostParams.size() ? hostParams[static_cast<std::size_t> (k)] : nullptr;
-        parameters.values[static_cast<std::size_t> (k)] = slot != nullptr
-                                                              ? ProductRanges::clampToRange (slot->getRange(), slot->getPlainValue())
-                                                              : 0.0f;
-    }
+        parameters.values[static_cast<std::size_t> (k)] = readParameter (k);
     return parameters;
 }
 
@@ -198,7 +199,11 @@ void KestraAudioProcessor::keepLatencyCurrent() noexcept
     if (! ready)
         return;
 
-    setAudioLatencySamples (timingsFor (readParameters()).latency);
+    // The latency follows from the time parameters alone.
+    BlockParameters timeParameters;
+    for (const auto k : { crossfadeParam, windowParam, sRangeParam })
+        timeParameters.values[static_cast<std::size_t> (k)] = readParameter (k);
+    setAudioLatencySamples (timingsFor (timeParameters).latency);
 }
 
 //==============================================================================

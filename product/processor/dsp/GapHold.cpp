@@ -1,5 +1,7 @@
 #include "product/processor/dsp/GapHold.h"
 
+#include "product/processor/dsp/SampleFunctions.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -10,9 +12,7 @@ void GapHold::process (float* block, int numSamples) noexcept
     for (int i = 0; i < numSamples;)
     {
         // A run of values: the last one is held.
-        int end = i;
-        while (end < numSamples && (block[end] < 0.0f || block[end] > 0.0f))
-            ++end;
+        auto end = i + leadingRunOf (block + i, numSamples - i, true);
         if (end > i)
         {
             held = block[end - 1];
@@ -25,8 +25,7 @@ void GapHold::process (float* block, int numSamples) noexcept
         // samples after the last value, take the held value. The counter runs
         // in 64 bits (millions of years of samples), so a hold made longer
         // during a gap fills up to it.
-        while (end < numSamples && ! (block[end] < 0.0f || block[end] > 0.0f))
-            ++end;
+        end += leadingRunOf (block + end, numSamples - end, false);
         const auto gap = (std::int64_t) (end - i);
         const auto toFill = std::clamp ((std::int64_t) holdLength - counter, (std::int64_t) 0, gap);
         std::fill (block + i, block + i + toFill, held);

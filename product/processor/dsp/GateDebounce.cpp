@@ -1,13 +1,8 @@
 #include "product/processor/dsp/GateDebounce.h"
 
-#include <algorithm>
+#include "product/processor/dsp/SampleFunctions.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <emmintrin.h>
-    #define KESTRA_DEBOUNCE_SSE2 1
-#else
-    #define KESTRA_DEBOUNCE_SSE2 0
-#endif
+#include <algorithm>
 
 namespace zelk
 {
@@ -22,28 +17,6 @@ void GateDebounce::reset() noexcept
     gate = 0.0f;
 }
 
-namespace
-{
-// The number of leading samples whose detection (non-zero, NaN counting as
-// none) is `detected`.
-int leadingRun (const float* block, int numSamples, bool detected) noexcept
-{
-    int i = 0;
-#if KESTRA_DEBOUNCE_SSE2
-    const auto zero = _mm_setzero_ps();
-    const auto wanted = detected ? 0xf : 0;
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const auto x = _mm_loadu_ps (block + i);
-        if (_mm_movemask_ps (_mm_or_ps (_mm_cmplt_ps (x, zero), _mm_cmpgt_ps (x, zero))) != wanted)
-            break;
-    }
-#endif
-    while (i < numSamples && (block[i] < 0.0f || block[i] > 0.0f) == detected)
-        ++i;
-    return i;
-}
-} // namespace
 
 void GateDebounce::process (float* block, int numSamples) noexcept
 {
@@ -57,7 +30,7 @@ void GateDebounce::process (float* block, int numSamples) noexcept
         // that agree with the gate leave everything where it is.
         if ((g == 0.0f && r == 0.0f) || (g == 1.0f && r == 1.0f))
         {
-            const auto rest = leadingRun (block + i, numSamples - i, g != 0.0f);
+            const auto rest = leadingRunOf (block + i, numSamples - i, g != 0.0f);
             if (rest > 0)
             {
                 std::fill (block + i, block + i + rest, g);
