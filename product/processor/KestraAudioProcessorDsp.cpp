@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
@@ -175,6 +176,18 @@ void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
 }
 
 //==============================================================================
+float KestraAudioProcessor::RememberedGain::gainFor (float decibels) noexcept
+{
+    std::uint32_t newBits;
+    std::memcpy (&newBits, &decibels, sizeof (newBits));
+    if (newBits != bits)
+    {
+        bits = newBits;
+        gain = zelk::dbToGain (decibels);
+    }
+    return gain;
+}
+
 float KestraAudioProcessor::readParameter (int k) const noexcept
 {
     const auto* slot = static_cast<std::size_t> (k) < hostParams.size() ? hostParams[static_cast<std::size_t> (k)] : nullptr;
@@ -317,7 +330,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     const auto latency = updateTimings (parameters);
 
     detector.expertBrightness = expertSettings.load (std::memory_order_relaxed);
-    detector.levelOn = zelk::dbToGain (parameters[quietLoudParam]);
+    detector.levelOn = levelGains[quietLoudParam].gainFor (parameters[quietLoudParam]);
     detector.levelOff = offThreshold (detector.levelOn);
     detector.brightOn = thresholdScale * parameters[brightDarkParam];
     detector.brightOff = offThreshold (detector.brightOn);
@@ -327,9 +340,9 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     detector.process (detection, gate, n);
     lineUpDelay.process (detection, n);
 
-    const auto levelS = zelk::dbToGain (parameters[levelSParam]);
-    const auto sMax = zelk::dbToGain (parameters[sMaxParam]);
-    const auto sMin = zelk::dbToGain (parameters[sMinParam]);
+    const auto levelS = levelGains[levelSParam].gainFor (parameters[levelSParam]);
+    const auto sMax = levelGains[sMaxParam].gainFor (parameters[sMaxParam]);
+    const auto sMin = levelGains[sMinParam].gainFor (parameters[sMinParam]);
 
     debounce.process (gate, n);
     windowDelay.process (detection, n); // now lines up with the gate
@@ -386,7 +399,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
 
     const auto levelNonSDb = parameters[levelNonSParam];
     const auto levelSDb = parameters[levelSParam];
-    auto nonSTarget = levelNonSDb > levelMuteDb ? zelk::dbToGain (levelNonSDb) : 0.0f;
+    auto nonSTarget = levelNonSDb > levelMuteDb ? levelGains[levelNonSParam].gainFor (levelNonSDb) : 0.0f;
     auto sTarget = (sRange || levelSDb > levelMuteDb) ? levelS : 0.0f;
     if (parameters[soloSParam] > 0.0f)
         nonSTarget = 0.0f;
