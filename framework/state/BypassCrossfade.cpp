@@ -68,6 +68,33 @@ void DryDelayLine<SampleType>::restart() noexcept
     writePos = 0;
 }
 
+namespace
+{
+// Copies count samples into a ring of size samples from position at, wrapping;
+// a null source writes silence.
+template <typename SampleType>
+void intoRing (SampleType* ring, int size, int at, const SampleType* from, int count) noexcept
+{
+    const auto first = std::min (count, size - at);
+    if (from == nullptr)
+    {
+        std::fill_n (ring + at, first, SampleType (0));
+        std::fill_n (ring, count - first, SampleType (0));
+        return;
+    }
+    std::copy_n (from, first, ring + at);
+    std::copy_n (from + first, count - first, ring);
+}
+
+template <typename SampleType>
+void outOfRing (const SampleType* ring, int size, int at, SampleType* to, int count) noexcept
+{
+    const auto first = std::min (count, size - at);
+    std::copy_n (ring + at, first, to);
+    std::copy_n (ring, count - first, to + first);
+}
+} // namespace
+
 template <typename SampleType>
 void DryDelayLine<SampleType>::run (SampleType* samples, int numSamples) noexcept
 {
@@ -77,25 +104,44 @@ void DryDelayLine<SampleType>::run (SampleType* samples, int numSamples) noexcep
     if (delay <= 0 || ring.size() < static_cast<std::size_t> (size))
         return;
 
+    auto* r = ring.data();
     const int preroll = std::min (prerollLeft, numSamples);
-
-    for (int i = 0; i < preroll; ++i)
-    {
-        ring[static_cast<std::size_t> (writePos)] = samples[i];
-        writePos = (writePos + 1) & mask;
-        samples[i] = SampleType (0);
-    }
-
+    intoRing (r, size, writePos, samples, preroll);
+    std::fill_n (samples, preroll, SampleType (0));
+    writePos = (writePos + preroll) & mask;
     prerollLeft -= preroll;
 
-    for (int i = preroll; i < numSamples; ++i)
+    // In runs no longer than the delay, every sample read was written before
+    // the run began, so a run can be read out whole before it is written in.
+    constexpr int runLength = 256;
+    SampleType delayed[runLength];
+    for (int i = preroll; i < numSamples;)
     {
-        const int readPos = (writePos - delay + size) & mask;
-        const SampleType delayed = ring[static_cast<std::size_t> (readPos)];
-        ring[static_cast<std::size_t> (writePos)] = samples[i];
-        writePos = (writePos + 1) & mask;
-        samples[i] = delayed;
+        const int count = std::min ({ numSamples - i, delay, runLength });
+        outOfRing (r, size, (writePos - delay) & mask, delayed, count);
+        intoRing (r, size, writePos, samples + i, count);
+        std::copy_n (delayed, count, samples + i);
+        writePos = (writePos + count) & mask;
+        i += count;
     }
+}
+
+template <typename SampleType>
+void DryDelayLine<SampleType>::push (const SampleType* samples, int numSamples) noexcept
+{
+    const int size = mask + 1;
+    if (delay <= 0 || ring.size() < static_cast<std::size_t> (size) || numSamples <= 0)
+        return;
+
+    // Only the newest size samples can still be read.
+    const int skipped = std::max (0, numSamples - size);
+    if (samples != nullptr)
+        samples += skipped;
+
+    writePos = (writePos + skipped) & mask;
+    intoRing (ring.data(), size, writePos, samples, numSamples - skipped);
+    writePos = (writePos + numSamples - skipped) & mask;
+    prerollLeft -= std::min (prerollLeft, numSamples);
 }
 
 template struct DryDelayLine<float>;
@@ -188,22 +234,6 @@ void BypassCrossfade::processBlock (juce::AudioBuffer<SampleType>& buffer,
     if (dry.getNumSamples() < n)
         dry.setSize (maxChannels, n, false, false, true);
 
-    // The dry path: a copy of the input, delayed by the latency.
-    const bool inputClear = buffer.hasBeenCleared();
-
-    for (int c = 0; c < numDry; ++c)
-    {
-        auto* dryChannel = dry.getWritePointer (c);
-
-        if (inputClear)
-            std::fill_n (dryChannel, n, SampleType (0));
-        else
-            std::copy_n (buffer.getReadPointer (c), n, dryChannel);
-
-        lines[static_cast<std::size_t> (c)].allocateRing (reservedLatency);
-        lines[static_cast<std::size_t> (c)].run (dryChannel, n);
-    }
-
     const double target = bypassed ? 0.0 : 1.0;
 
     if (target != targetGain)
@@ -213,12 +243,39 @@ void BypassCrossfade::processBlock (juce::AudioBuffer<SampleType>& buffer,
         fadeSamplesLeft = fadeLength;
     }
 
+    const int fadeLeft = static_cast<int> (fadeSamplesLeft);
+
+    // The dry path: a copy of the input, delayed by the latency. Only a fade
+    // or a bypassed block hears it; otherwise the input only goes into the
+    // delay lines, so that the dry signal is there when a fade begins.
+    const bool inputClear = buffer.hasBeenCleared();
+    const bool dryHeard = fadeLeft >= 1 || bypassed;
+
+    for (int c = 0; c < numDry; ++c)
+    {
+        auto& line = lines[static_cast<std::size_t> (c)];
+        line.allocateRing (reservedLatency);
+
+        if (! dryHeard)
+        {
+            line.push (inputClear ? nullptr : buffer.getReadPointer (c), n);
+            continue;
+        }
+
+        auto* dryChannel = dry.getWritePointer (c);
+
+        if (inputClear)
+            std::fill_n (dryChannel, n, SampleType (0));
+        else
+            std::copy_n (buffer.getReadPointer (c), n, dryChannel);
+
+        line.run (dryChannel, n);
+    }
+
     const auto advanceRestartCount = [this, n]
     {
         samplesSinceRestart = static_cast<int> (std::min<juce::int64> (INT_MAX, static_cast<juce::int64> (samplesSinceRestart) + n));
     };
-
-    const int fadeLeft = static_cast<int> (fadeSamplesLeft);
 
     if (fadeLeft < 1)
     {

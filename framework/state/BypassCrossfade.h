@@ -24,6 +24,9 @@ struct DryDelayLine
     void restart() noexcept;
     /** Delays n samples in place (allocateRing must have run since setDelay). */
     void run (SampleType* samples, int numSamples) noexcept;
+    /** As run, for a block whose delayed output nobody needs: the samples
+        (null: silence) go into the ring, nothing comes out. */
+    void push (const SampleType* samples, int numSamples) noexcept;
 
     int delay = 0; // samples
     int mask = 0; // ring size - 1

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,16 @@ private:
         [[nodiscard]] bool isOn (int index) const noexcept { return values[static_cast<std::size_t> (index)] != 0.0f; }
     };
 
+    /** A level parameter's gain, converted again only when the value's bits
+        change (most blocks run with the values of the block before). */
+    struct RememberedGain
+    {
+        [[nodiscard]] float gainFor (float decibels) noexcept;
+
+        std::uint32_t bits = 0x7fc00000u; // a NaN, which no clamped value is
+        float gain = 0.0f;
+    };
+
     /** The sample counts that follow from the time parameters at the current rate. */
     struct Timings
     {
@@ -154,7 +165,9 @@ private:
 
     void createParameters();
     void declareAuxOutputs();
+    [[nodiscard]] float readParameter (int index) const noexcept;
     [[nodiscard]] BlockParameters readParameters() const noexcept;
+    /** Reads the crossfade, window and S-Range parameters only. */
     [[nodiscard]] Timings timingsFor (const BlockParameters& parameters) const noexcept;
     /** Applies the time parameters to the DSP objects; returns the latency in samples. */
     int updateTimings();
@@ -182,6 +195,7 @@ private:
     bool addingAuxOutputs = false; // construction thread, only while declaring them
     float savedWaveformZoom = 1.0f; // the zoom kept across a preset load
 
+    std::array<RememberedGain, numHostParams> levelGains; // by parameter index
     zelk::platform::AlignedBuffer<float> gateBuffer; // the S gate, one value per sample
     zelk::platform::AlignedBuffer<float> complementBuffer; // the non-S gate
     std::array<zelk::platform::AlignedBuffer<float>, 2> sPartChannels;

@@ -11,6 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define KESTRA_DSP_SSE2 1
+#else
+    #define KESTRA_DSP_SSE2 0
+#endif
 
 namespace
 {
@@ -32,6 +40,43 @@ bool growTo (zelk::platform::AlignedBuffer<float>& buffer, int numSamples)
 int msToSamples (double ms, double samplesPerMs) noexcept
 {
     return static_cast<int> (ms * samplesPerMs + 0.5);
+}
+
+/** S-Min leaves quiet events in the non-S part; S-Max limits loud ones
+    (after the S level) and silences their non-S part. Four samples at a
+    time with the same single-precision operations as the one-by-one tail. */
+void limitBySegmentPeak (float* gate, float* complement, const float* peak, int n, float levelS, float sMin, float sMax) noexcept
+{
+    int i = 0;
+#if KESTRA_DSP_SSE2
+    const auto level = _mm_set1_ps (levelS);
+    const auto lowest = _mm_set1_ps (sMin);
+    const auto highest = _mm_set1_ps (sMax);
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto p = _mm_loadu_ps (peak + i);
+        const auto scaled = _mm_mul_ps (level, p);
+        const auto limited = _mm_div_ps (highest, scaled);
+        const auto tooLoud = _mm_cmpge_ps (scaled, highest);
+        const auto tooQuiet = _mm_cmple_ps (p, lowest);
+        auto factor = _mm_or_ps (_mm_and_ps (tooLoud, limited), _mm_andnot_ps (tooLoud, one));
+        factor = _mm_andnot_ps (tooQuiet, factor);
+        const auto g = _mm_mul_ps (factor, _mm_loadu_ps (gate + i));
+        _mm_storeu_ps (gate + i, g);
+        const auto silent = _mm_or_ps (_mm_cmpeq_ps (g, zero), _mm_cmpeq_ps (factor, zero));
+        _mm_storeu_ps (complement + i, _mm_and_ps (silent, one));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto p = peak[i];
+        const auto factor = p <= sMin ? 0.0f : (levelS * p >= sMax ? sMax / (levelS * p) : 1.0f);
+        const auto g = factor * gate[i];
+        gate[i] = g;
+        complement[i] = (g == 0.0f || factor == 0.0f) ? 1.0f : 0.0f;
+    }
 }
 
 /** The hysteresis of a detector gate: "off" lies 0.1 below "on", or at half of it when that is higher. */
@@ -131,16 +176,29 @@ void KestraAudioProcessor::prepare (double newSampleRate, int maximumBlockSize)
 }
 
 //==============================================================================
+float KestraAudioProcessor::RememberedGain::gainFor (float decibels) noexcept
+{
+    std::uint32_t newBits;
+    std::memcpy (&newBits, &decibels, sizeof (newBits));
+    if (newBits != bits)
+    {
+        bits = newBits;
+        gain = zelk::dbToGain (decibels);
+    }
+    return gain;
+}
+
+float KestraAudioProcessor::readParameter (int k) const noexcept
+{
+    const auto* slot = static_cast<std::size_t> (k) < hostParams.size() ? hostParams[static_cast<std::size_t> (k)] : nullptr;
+    return slot != nullptr ? ProductRanges::clampToRange (slot->getRange(), slot->getPlainValue()) : 0.0f;
+}
+
 KestraAudioProcessor::BlockParameters KestraAudioProcessor::readParameters() const noexcept
 {
     BlockParameters parameters;
     for (int k = 0; k < numHostParams; ++k)
-    {
-        const auto* slot = static_cast<std::size_t> (k) < hostParams.size() ? hostParams[static_cast<std::size_t> (k)] : nullptr;
-        parameters.values[static_cast<std::size_t> (k)] = slot != nullptr
-                                                              ? ProductRanges::clampToRange (slot->getRange(), slot->getPlainValue())
-                                                              : 0.0f;
-    }
+        parameters.values[static_cast<std::size_t> (k)] = readParameter (k);
     return parameters;
 }
 
@@ -198,7 +256,11 @@ void KestraAudioProcessor::keepLatencyCurrent() noexcept
     if (! ready)
         return;
 
-    setAudioLatencySamples (timingsFor (readParameters()).latency);
+    // The latency follows from the time parameters alone.
+    BlockParameters timeParameters;
+    for (const auto k : { crossfadeParam, windowParam, sRangeParam })
+        timeParameters.values[static_cast<std::size_t> (k)] = readParameter (k);
+    setAudioLatencySamples (timingsFor (timeParameters).latency);
 }
 
 //==============================================================================
@@ -268,7 +330,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     const auto latency = updateTimings (parameters);
 
     detector.expertBrightness = expertSettings.load (std::memory_order_relaxed);
-    detector.levelOn = zelk::dbToGain (parameters[quietLoudParam]);
+    detector.levelOn = levelGains[quietLoudParam].gainFor (parameters[quietLoudParam]);
     detector.levelOff = offThreshold (detector.levelOn);
     detector.brightOn = thresholdScale * parameters[brightDarkParam];
     detector.brightOff = offThreshold (detector.brightOn);
@@ -278,9 +340,9 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     detector.process (detection, gate, n);
     lineUpDelay.process (detection, n);
 
-    const auto levelS = zelk::dbToGain (parameters[levelSParam]);
-    const auto sMax = zelk::dbToGain (parameters[sMaxParam]);
-    const auto sMin = zelk::dbToGain (parameters[sMinParam]);
+    const auto levelS = levelGains[levelSParam].gainFor (parameters[levelSParam]);
+    const auto sMax = levelGains[sMaxParam].gainFor (parameters[sMaxParam]);
+    const auto sMin = levelGains[sMinParam].gainFor (parameters[sMinParam]);
 
     debounce.process (gate, n);
     windowDelay.process (detection, n); // now lines up with the gate
@@ -304,18 +366,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
     gapHold.process (gate, n);
 
     if (sRange)
-    {
-        // S-Min leaves quiet events in the non-S part; S-Max limits loud ones
-        // (after the S level) and silences their non-S part.
-        for (int i = 0; i < n; ++i)
-        {
-            const auto p = peak[i];
-            const auto factor = p <= sMin ? 0.0f : (levelS * p >= sMax ? sMax / (levelS * p) : 1.0f);
-            const auto g = factor * gate[i];
-            gate[i] = g;
-            complement[i] = (g == 0.0f || factor == 0.0f) ? 1.0f : 0.0f;
-        }
-    }
+        limitBySegmentPeak (gate, complement, peak, n, levelS, sMin, sMax);
     else
     {
         zelk::invertGate (complement, gate, n);
@@ -348,7 +399,7 @@ void KestraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int o
 
     const auto levelNonSDb = parameters[levelNonSParam];
     const auto levelSDb = parameters[levelSParam];
-    auto nonSTarget = levelNonSDb > levelMuteDb ? zelk::dbToGain (levelNonSDb) : 0.0f;
+    auto nonSTarget = levelNonSDb > levelMuteDb ? levelGains[levelNonSParam].gainFor (levelNonSDb) : 0.0f;
     auto sTarget = (sRange || levelSDb > levelMuteDb) ? levelS : 0.0f;
     if (parameters[soloSParam] > 0.0f)
         nonSTarget = 0.0f;

@@ -248,6 +248,46 @@ TEST (BypassCrossfade, RestartKeepsTheDelayedInputUntilTheProcessingHasRunForThe
         ASSERT_EQ (s, processed);
 }
 
+// While nothing fades and nothing is bypassed the dry path is not heard, but
+// it keeps taking the input: a later switch into bypass hears the input
+// delayed by exactly the latency, whether that is shorter or longer than a
+// block or a fade.
+TEST (BypassCrossfade, TheDryPathKeptWhileUnheardIsTheInputDelayedByTheLatency)
+{
+    const auto input = [] (int t)
+    { return static_cast<float> (t % 1000 + 1) / 1024.0f; };
+
+    for (const int latency : { 0, 1, 100, 512, 700, 3000, 9000 })
+    {
+        SCOPED_TRACE (testing::Message() << "latency " << latency);
+        const auto delayedInput = [&] (int t)
+        { return t < latency ? 0.0f : input (t - latency); };
+
+        // Processed for longer than the latency, so the fade need not wait.
+        CrossfadeRun run (0.0f, latency, false);
+        for (int b = 0; b < 21; ++b)
+            run.run (input);
+
+        // Processed 0: the fade and the bypassed blocks carry only the dry signal.
+        run.processor.setBypass (true);
+        for (int b = 0; b < 12; ++b)
+        {
+            const int start = run.time;
+            const auto block = run.run (input);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto k = b * blockSize + i;
+                const auto expected = static_cast<float> (delayedInput (start + i) * (1.0 - fadeGain (1.0, 0.0, k)));
+                ASSERT_NEAR (block.output[static_cast<size_t> (i)], expected, rampTolerance) << "block " << b << " sample " << i;
+                if (k >= fadeLength)
+                {
+                    ASSERT_EQ (block.output[static_cast<size_t> (i)], delayedInput (start + i)) << "block " << b << " sample " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST (BypassCrossfade, WithoutABypassParameterTheHostsBypassLeavesTheBlockAlone)
 {
     AudioPathTestProcessor processor (false);

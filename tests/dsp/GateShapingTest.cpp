@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <limits>
+#include <random>
 
 using namespace zelk;
 
@@ -70,6 +77,68 @@ TEST (GapHold, FillsGapsUpToTheHoldLength)
     GapHold none;
     none.setHoldLength (-3);
     EXPECT_EQ (inBlocks (none, { 1, 0, 1 }, 1), (Samples { 1, 0, 1 }));
+}
+
+// Both pass long steady runs without stepping through every sample: the
+// outputs must still follow the per-sample rules, in any blocks, with odd
+// values (NaN and -0 count as no detection and as a gap).
+TEST (GateShaping, DebounceAndGapHoldFollowThePerSampleRulesThroughLongRuns)
+{
+    std::mt19937 random (5);
+    const float values[] = { 0.0f, 1.0f, 0.0f, 1.0f, -0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), -1.0f };
+    Samples x;
+    while (x.size() < 40000)
+    {
+        // Mostly long runs, some flicker shorter than the windows.
+        const auto runLength = random() % 4 == 0 ? 1 + random() % 8 : 1 + random() % 900;
+        x.insert (x.end(), runLength, values[random() % std::size (values)]);
+    }
+
+    for (const int length : { 1, 3, 48, 480 })
+    {
+        Samples debounced (x.size()), held (x.size());
+        float r = 0.0f, g = 0.0f;
+        const auto step = 0.5f / (float) length;
+        std::int64_t sinceValue = 0;
+        float last = 0.0f;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const bool detected = x[i] < 0.0f || x[i] > 0.0f;
+            r = std::clamp (detected ? r + step : r - step, 0.0f, 1.0f);
+            if (g != 0.0f && r < 0.5f)
+                r = g = 0.0f;
+            else if (g == 0.0f && r >= 0.5f)
+                r = g = 1.0f;
+            debounced[i] = g;
+
+            held[i] = x[i];
+            if (detected)
+                last = x[i], sinceValue = 0;
+            else if (++sinceValue <= length)
+                held[i] = last;
+        }
+
+        for (const int maxBlock : { 1, 64, 700 })
+        {
+            GateDebounce debounce;
+            debounce.setLength (length);
+            GapHold gapHold;
+            gapHold.setHoldLength (length);
+            Samples a = x, b = x;
+            for (std::size_t i = 0; i < x.size();)
+            {
+                const auto n = std::min<std::size_t> (1 + random() % (unsigned) maxBlock, x.size() - i);
+                debounce.process (a.data() + i, (int) n);
+                gapHold.process (b.data() + i, (int) n);
+                i += n;
+            }
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_EQ (a[i], debounced[i]) << "debounce " << length << ", blocks up to " << maxBlock << ", sample " << i;
+                ASSERT_TRUE (std::memcmp (&b[i], &held[i], sizeof (float)) == 0) << "gap hold " << length << ", blocks up to " << maxBlock << ", sample " << i;
+            }
+        }
+    }
 }
 
 namespace
@@ -241,6 +310,125 @@ TEST (BoxFilterCascade, LengthOnePassesTheInputAndLengthChangesKeepAConstant)
         EXPECT_TRUE (std::isfinite (v));
 }
 
+namespace
+{
+// The cascade sample by sample, in the same fixed point: every tap replaced,
+// every sum updated, no shortcut for steady stretches.
+class PlainCascade
+{
+public:
+    void setLength (int length)
+    {
+        int remaining = length + 2;
+        for (int s = 3; s >= 1; --s)
+        {
+            const auto stageLength = remaining / s;
+            remaining -= stageLength;
+            auto& stage = stages[(std::size_t) (s - 1)];
+            if ((std::size_t) stageLength == stage.taps.size())
+                continue;
+            stage.taps.resize ((std::size_t) stageLength, 0);
+            stage.carried = stage.sum / stageLength;
+            stage.sum = stage.carried * stageLength;
+            stage.lead = stageLength;
+            stage.pos = 0;
+        }
+    }
+
+    void reset()
+    {
+        for (auto& stage : stages)
+        {
+            stage.sum = stage.carried = 0;
+            stage.lead = (int) stage.taps.size();
+        }
+    }
+
+    float process (float x)
+    {
+        for (auto& stage : stages)
+        {
+            const auto length = (int) stage.taps.size();
+            x = std::clamp (x, -BoxFilterCascade::maxMagnitude, BoxFilterCascade::maxMagnitude);
+            const auto v = (std::int64_t) ((x == x ? (double) x : 0.0) * (140737488355328.0 / length));
+            auto& tap = stage.taps[(std::size_t) stage.pos];
+            stage.sum += v - (stage.lead > 0 ? stage.carried : tap);
+            tap = v;
+            stage.lead = std::max (0, stage.lead - 1);
+            stage.pos = (stage.pos + 1) % length;
+            x = (float) ((double) stage.sum / 140737488355328.0);
+        }
+        return x;
+    }
+
+private:
+    struct Stage
+    {
+        std::vector<std::int64_t> taps = std::vector<std::int64_t> (64, 0);
+        std::int64_t sum = 0, carried = 0;
+        int lead = 64, pos = 0;
+    };
+    std::array<Stage, 3> stages;
+};
+} // namespace
+
+// Gates are mostly long runs of one value, which the cascade passes without
+// touching every tap: the output must still be the plain filter's, sample for
+// sample, across length changes, resets, odd values and any block size.
+TEST (BoxFilterCascade, MatchesThePlainFilterThroughSteadyRunsAndChanges)
+{
+    std::mt19937 random (11);
+    const float runValues[] = { 0.0f, 1.0f, 0.0f, 1.0f, 0.25f, -0.0f, 2000.0f, 1.0f };
+    Samples x;
+    while (x.size() < 60000)
+    {
+        const auto value = runValues[random() % std::size (runValues)];
+        x.insert (x.end(), 1 + random() % 700, value);
+        if (random() % 5 == 0)
+            x.push_back (random() % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f);
+    }
+
+    struct Change
+    {
+        std::size_t at;
+        int length; // 0: reset
+    };
+    const Change changes[] = { { 5000, 441 }, { 9000, 2 }, { 13000, 1 }, { 17000, 1000 }, { 26000, 0 }, { 31000, 5 }, { 40000, 64 }, { 47000, 2400 } };
+
+    for (const int maxBlock : { 1, 37, 64, 512 })
+    {
+        BoxFilterCascade cascade;
+        PlainCascade plain;
+        cascade.setLength (190);
+        plain.setLength (190);
+
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < x.size();)
+        {
+            for (; next < std::size (changes) && changes[next].at <= i; ++next)
+            {
+                if (changes[next].length == 0)
+                {
+                    cascade.reset();
+                    plain.reset();
+                }
+                else
+                {
+                    cascade.setLength (changes[next].length);
+                    plain.setLength (changes[next].length);
+                }
+            }
+
+            const auto n = std::min<std::size_t> (1 + random() % (unsigned) maxBlock, x.size() - i);
+            Samples block (x.begin() + (std::ptrdiff_t) i, x.begin() + (std::ptrdiff_t) (i + n));
+            cascade.process (block.data(), (int) n);
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_EQ (block[k], plain.process (x[i + k])) << "blocks up to " << maxBlock << ", sample " << i + k;
+            i += n;
+        }
+    }
+}
+
 TEST (DelayLine, DelaysAfterZerosAndPassesThroughAtZero)
 {
     DelayLine delay;
@@ -270,17 +458,22 @@ TEST (DelayLine, DelaysAfterZerosAndPassesThroughAtZero)
     EXPECT_EQ (inBlocks (fresh, { 1, 2 }, 2), (Samples { 0, 0 }));
 }
 
-TEST (DelayLine, LongDelayMatchesAcrossBlockSizes)
+TEST (DelayLine, DelaysMatchAcrossBlockSizes)
 {
     const auto x = kestra_test::whiteNoise (5000, 0.5f);
-    Samples expected (x.size(), 0.0f);
-    std::copy (x.begin(), x.end() - 1328, expected.begin() + 1328);
 
-    for (const int blockSize : { 1, 7, 512, 4096 })
+    // Delays shorter and longer than the blocks, powers of two (the whole ring) among them.
+    for (const int d : { 1, 3, 64, 256, 300, 1024, 1328 })
     {
-        DelayLine delay;
-        delay.setDelay (1328);
-        EXPECT_EQ (inBlocks (delay, x, blockSize), expected) << blockSize;
+        Samples expected (x.size(), 0.0f);
+        std::copy (x.begin(), x.end() - d, expected.begin() + d);
+
+        for (const int blockSize : { 1, 7, 512, 4096 })
+        {
+            DelayLine delay;
+            delay.setDelay (d);
+            EXPECT_EQ (inBlocks (delay, x, blockSize), expected) << "delay " << d << ", blocks of " << blockSize;
+        }
     }
 }
 

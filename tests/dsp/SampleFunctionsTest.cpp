@@ -90,3 +90,25 @@ TEST (FastExp2, IsTheCurveBehindDbToGain)
     EXPECT_TRUE (std::isfinite (fastExp2 (1.0e9f)));
     EXPECT_TRUE (std::isnormal (fastExp2 (std::numeric_limits<float>::quiet_NaN())));
 }
+
+TEST (SampleFunctions, LeadingRunOfStopsAtTheFirstSampleOfTheOtherKind)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    // The run ends at every position of a four-sample lane, and past the end.
+    for (int end = 0; end <= 11; ++end)
+    {
+        std::vector<float> values (11, 0.5f), gaps (11, 0.0f);
+        for (int i = 0; i < 11; ++i)
+            gaps[(std::size_t) i] = i % 3 == 0 ? -0.0f : (i % 3 == 1 ? nan : 0.0f);
+        if (end < 11)
+        {
+            values[(std::size_t) end] = end % 2 == 0 ? nan : -0.0f;
+            gaps[(std::size_t) end] = end % 2 == 0 ? -1.0e-30f : 2.0f;
+        }
+        EXPECT_EQ (zelk::leadingRunOf (values.data(), 11, true), end) << end;
+        EXPECT_EQ (zelk::leadingRunOf (gaps.data(), 11, false), end) << end;
+        EXPECT_EQ (zelk::leadingRunOf (values.data(), 11, false), end == 0 ? 1 : 0) << end;
+    }
+    EXPECT_EQ (zelk::leadingRunOf (nullptr, 0, true), 0);
+}

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -303,3 +305,68 @@ TEST (WaveformPoint, BlobBytesAreLittleEndianAndRoundTrip)
     EXPECT_TRUE (decoded.empty());
 }
 } // namespace
+
+// Buckets fold their samples with strict comparisons that skip NaN and keep
+// the first of equal values (so the sign of a zero is the first one seen), in
+// whatever blocks they arrive: checked bit for bit against that plain fold on
+// a signal of NaN stretches, signed zeros and ordinary values.
+TEST (WaveformHistory, BucketsFoldNaNAndSignedZerosLikeThePlainComparison)
+{
+    constexpr double rate = 48000.0;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto valueAt = [nan] (std::int64_t k)
+    {
+        switch ((k / 1001) % 7) // stretches longer than two buckets
+        {
+            case 0: return nan;
+            case 1: return -0.0f;
+            case 2: return 0.0f;
+            case 3: return k % 8 == 1 ? -0.0f : (k % 8 == 4 ? 0.0f : 0.5f);
+            case 4: return k % 3 == 0 ? nan : signalAt (k);
+            case 5: return k % 5 == 0 ? -0.0f : std::abs (signalAt (k));
+            default: return signalAt (k);
+        }
+    };
+    const auto sameBits = [] (float a, float b)
+    {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    };
+
+    for (const int blockSize : { 1, 37, 64, 512, 4096 })
+    {
+        WaveformHistory history;
+        history.setup (historySeconds, preparedView, rate, pointsPerView);
+        const auto bucketSamples = history.getBucketSamples (0);
+
+        const std::int64_t total = 48000 * 5;
+        std::vector<float> block (static_cast<std::size_t> (blockSize));
+        for (std::int64_t k = 0; k < total; k += blockSize)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (blockSize, total - k));
+            for (int i = 0; i < n; ++i)
+                block[static_cast<std::size_t> (i)] = valueAt (k + i);
+            history.addBlock (block.data(), n, static_cast<double> (k) / rate);
+        }
+
+        std::vector<WaveformPoint> points;
+        ASSERT_TRUE (copyLatest (history, points));
+        for (const auto& point : points)
+        {
+            const auto first = static_cast<std::int64_t> (std::llround (point.time * rate));
+            float lo = 1.0e8f, hi = -1.0e8f;
+            for (std::int64_t k = first; k < first + bucketSamples; ++k)
+            {
+                const auto x = valueAt (k);
+                if (x < lo)
+                    lo = x;
+                if (x > hi)
+                    hi = x;
+            }
+            ASSERT_TRUE (sameBits (point.minimum, lo)) << "blocks of " << blockSize << ", bucket at " << first << ": " << point.minimum << " vs " << lo;
+            ASSERT_TRUE (sameBits (point.maximum, std::max (lo, hi))) << "blocks of " << blockSize << ", bucket at " << first << ": " << point.maximum << " vs " << hi;
+        }
+    }
+}

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define KESTRA_BOX_SSE2 1
+#else
+    #define KESTRA_BOX_SSE2 0
+#endif
+
 namespace zelk
 {
 namespace
@@ -33,6 +40,7 @@ void BoxFilterCascade::BoxStage::setStageLength (int newLength)
     writePos = 0;
     sum = carriedAverage * newLength;
     scale = fixedOne / newLength;
+    steadyTaps = 0;
 }
 
 void BoxFilterCascade::BoxStage::reset() noexcept
@@ -40,10 +48,21 @@ void BoxFilterCascade::BoxStage::reset() noexcept
     sum = 0;
     carriedAverage = 0;
     leadIn = (int) taps.size();
+    steadyTaps = 0;
 }
 
 namespace
 {
+// A gate value as a stage's tap: clamped (NaN read as 0), in fixed point.
+inline std::int64_t toTap (float x, double scale) noexcept
+{
+    constexpr auto limit = BoxFilterCascade::maxMagnitude;
+    x = x > limit ? limit : (x < -limit ? -limit : x);
+    if (x != x)
+        x = 0.0f;
+    return (std::int64_t) ((double) x * scale);
+}
+
 // One stage over a run of samples that neither wraps the tap ring nor crosses
 // the end of the lead-in: no branch in the loop. The sum's chain is a single
 // integer addition per sample (the new tap less the old one is computed off
@@ -51,15 +70,9 @@ namespace
 template <bool inLeadIn>
 std::int64_t runStage (float* block, int count, std::int64_t* taps, std::int64_t sum, double scale, std::int64_t carried) noexcept
 {
-    constexpr auto limit = BoxFilterCascade::maxMagnitude;
     for (int i = 0; i < count; ++i)
     {
-        auto x = block[i];
-        x = x > limit ? limit : (x < -limit ? -limit : x);
-        if (x != x)
-            x = 0.0f;
-
-        const auto v = (std::int64_t) ((double) x * scale);
+        const auto v = toTap (block[i], scale);
         const auto old = inLeadIn ? carried : taps[i];
         taps[i] = v;
         sum += v - old;
@@ -69,9 +82,71 @@ std::int64_t runStage (float* block, int count, std::int64_t* taps, std::int64_t
 }
 } // namespace
 
-void BoxFilterCascade::BoxStage::process (float* block, int numSamples) noexcept
+// True when every tap and every input of the block hold the same value, so
+// that each new tap equals the one it replaces. Equal inputs (+0 and -0
+// included) give equal taps; NaN never compares equal and takes the full way.
+bool BoxFilterCascade::BoxStage::holdsSteady (const float* block, int numSamples, bool inputConstant) const noexcept
+{
+    if (leadIn > 0 || steadyTaps < (int) taps.size() || numSamples <= 0)
+        return false;
+
+    const auto first = block[0];
+    if (toTap (first, scale) != steadyValue)
+        return false;
+    if (inputConstant)
+        return true;
+
+    int i = 1;
+#if KESTRA_BOX_SSE2
+    const auto wanted = _mm_set1_ps (first);
+    for (; i + 4 <= numSamples; i += 4)
+        if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (block + i), wanted)) != 0xf)
+            return false;
+#endif
+    for (; i < numSamples; ++i)
+        if (! (block[i] == first))
+            return false;
+    return true;
+}
+
+// Brings steadyValue and steadyTaps up to date after numSamples taps were
+// written from firstPos on.
+void BoxFilterCascade::BoxStage::trackSteady (int firstPos, int numSamples) noexcept
 {
     const auto stageLength = (int) taps.size();
+    const auto* t = taps.data();
+    auto pos = (firstPos + numSamples - 1) % stageLength;
+    const auto newest = t[pos];
+
+    // Backwards over what this block wrote, at most once round the ring.
+    const auto most = std::min (numSamples, stageLength);
+    int run = 0;
+    while (run < most && t[pos] == newest)
+    {
+        ++run;
+        pos = pos == 0 ? stageLength - 1 : pos - 1;
+    }
+
+    if (run == numSamples && newest == steadyValue)
+        run = (int) std::min<std::int64_t> ((std::int64_t) steadyTaps + run, stageLength);
+
+    steadyValue = newest;
+    steadyTaps = std::min (run, stageLength);
+}
+
+bool BoxFilterCascade::BoxStage::process (float* block, int numSamples, bool inputConstant) noexcept
+{
+    const auto stageLength = (int) taps.size();
+
+    if (holdsSteady (block, numSamples, inputConstant))
+    {
+        const auto output = (float) ((double) sum * fixedToFloat);
+        std::fill (block, block + numSamples, output);
+        writePos = (int) (((std::int64_t) writePos + numSamples) % stageLength);
+        return true;
+    }
+
+    const auto firstPos = writePos;
     auto* t = taps.data();
     auto s = sum;
     auto pos = writePos;
@@ -101,6 +176,10 @@ void BoxFilterCascade::BoxStage::process (float* block, int numSamples) noexcept
     sum = s;
     writePos = pos;
     leadIn = lead;
+
+    if (numSamples > 0)
+        trackSteady (firstPos, numSamples);
+    return false;
 }
 
 void BoxFilterCascade::setLength (int samples)
@@ -133,8 +212,9 @@ int BoxFilterCascade::getStageLength (int stage) const noexcept
 
 void BoxFilterCascade::process (float* block, int numSamples) noexcept
 {
+    bool constant = false;
     for (auto& stage : stages)
-        stage.process (block, numSamples);
+        constant = stage.process (block, numSamples, constant);
 }
 
 void BoxFilterCascade::reset() noexcept

@@ -56,10 +56,22 @@ private:
         int writePos = 0;
         int leadIn = 0; // samples left that subtract carriedAverage instead of a tap
         std::int64_t carriedAverage = 0; // the average at the last length change, per tap
+        // The most recent steadyTaps taps written all hold steadyValue (capped
+        // at the stage length): once every tap holds it, a block of inputs
+        // that converts to it leaves the sum, and so the output, unchanged.
+        std::int64_t steadyValue = 0;
+        int steadyTaps = 0;
 
         void setStageLength (int newLength);
-        void process (float* block, int numSamples) noexcept;
+        /** True when the block came out as one repeated value (so the next
+            stage need not look at every input to know it is constant).
+            inputConstant: the caller knows the block holds one value. */
+        bool process (float* block, int numSamples, bool inputConstant) noexcept;
         void reset() noexcept;
+
+    private:
+        [[nodiscard]] bool holdsSteady (const float* block, int numSamples, bool inputConstant) const noexcept;
+        void trackSteady (int firstPos, int numSamples) noexcept;
     };
 
     static constexpr int numStages = 3;

@@ -1,6 +1,7 @@
 #include "product/processor/dsp/DelayLine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelk
 {
@@ -48,24 +49,41 @@ void DelayLine::process (float* block, int numSamples) noexcept
         return;
 
     auto* r = ring.data();
+    const auto size = mask + 1;
     auto pos = writePos;
-    int i = 0;
+
+    // Copies count samples between the ring (from position at, wrapping) and a block.
+    const auto intoRing = [r, size] (int at, const float* from, int count) noexcept
+    {
+        const auto first = std::min (count, size - at);
+        std::memcpy (r + at, from, sizeof (float) * (std::size_t) first);
+        std::memcpy (r, from + first, sizeof (float) * (std::size_t) (count - first));
+    };
+    const auto outOfRing = [r, size] (int at, float* to, int count) noexcept
+    {
+        const auto first = std::min (count, size - at);
+        std::memcpy (to, r + at, sizeof (float) * (std::size_t) first);
+        std::memcpy (to + first, r, sizeof (float) * (std::size_t) (count - first));
+    };
 
     const auto zeros = std::min (preRoll, numSamples);
-    for (; i < zeros; ++i)
-    {
-        r[pos] = block[i];
-        block[i] = 0.0f;
-        pos = (pos + 1) & mask;
-    }
+    intoRing (pos, block, zeros);
+    std::fill (block, block + zeros, 0.0f);
+    pos = (pos + zeros) & mask;
     preRoll -= zeros;
 
-    for (; i < numSamples; ++i)
+    // In runs no longer than the delay, every sample read was written before
+    // the run began, so a run can be read out whole before it is written in.
+    constexpr int runLength = 256;
+    float delayed[runLength];
+    for (int i = zeros; i < numSamples;)
     {
-        const auto y = r[(pos - delay) & mask];
-        r[pos] = block[i];
-        pos = (pos + 1) & mask;
-        block[i] = y;
+        const auto count = std::min ({ numSamples - i, delay, runLength });
+        outOfRing ((pos - delay) & mask, delayed, count);
+        intoRing (pos, block + i, count);
+        std::memcpy (block + i, delayed, sizeof (float) * (std::size_t) count);
+        pos = (pos + count) & mask;
+        i += count;
     }
 
     writePos = pos;

@@ -50,6 +50,11 @@ void GainRamp::process (float* const* channels, int numChannels, int numSamples)
     const auto startRemaining = remaining;
     const auto endGain = ramping > 0 ? target - (startRemaining - (float) ramping) * step : current;
 
+    // At rest on a gain of exactly 1 the samples are left as they are: a
+    // sample times 1 is itself (the audio path is sanitised and flushes
+    // denormals, so neither a signalling NaN nor a denormal reaches here).
+    const auto untouchedTail = endGain == 1.0f;
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* x = channels[c];
@@ -59,8 +64,9 @@ void GainRamp::process (float* const* channels, int numChannels, int numSamples)
         for (int i = 0; i < ramping; ++i)
             x[i] *= target - (startRemaining - (float) (i + 1)) * step;
 
-        for (int i = ramping; i < numSamples; ++i)
-            x[i] *= endGain;
+        if (! untouchedTail)
+            for (int i = ramping; i < numSamples; ++i)
+                x[i] *= endGain;
     }
 
     remaining = startRemaining - (float) ramping;

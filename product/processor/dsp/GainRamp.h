@@ -17,7 +17,8 @@ public:
     void setTarget (float gain) noexcept;
 
     /** Multiplies numSamples samples of each of the numChannels channels by the
-        ramping gain; null channels are skipped. */
+        ramping gain; null channels are skipped, and so are samples at rest on
+        a gain of exactly 1. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
     [[nodiscard]] float getCurrentGain() const noexcept { return current; }

@@ -1,25 +1,36 @@
 #include "product/processor/dsp/GapHold.h"
 
+#include "product/processor/dsp/SampleFunctions.h"
+
+#include <algorithm>
+#include <cstdint>
+
 namespace zelk
 {
 void GapHold::process (float* block, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const auto x = block[i];
-        if (x < 0.0f || x > 0.0f)
+        // A run of values: the last one is held.
+        auto end = i + leadingRunOf (block + i, numSamples - i, true);
+        if (end > i)
         {
-            held = x;
+            held = block[end - 1];
             counter = 0;
+            i = end;
+            continue;
         }
-        else
-        {
-            // Counts from the last value, in 64 bits (millions of years of
-            // samples), so a hold made longer during a gap fills up to it.
-            ++counter;
-            if (counter <= holdLength)
-                block[i] = held;
-        }
+
+        // A run of gap samples (0, or NaN): the first of them, up to holdLength
+        // samples after the last value, take the held value. The counter runs
+        // in 64 bits (millions of years of samples), so a hold made longer
+        // during a gap fills up to it.
+        end += leadingRunOf (block + end, numSamples - end, false);
+        const auto gap = (std::int64_t) (end - i);
+        const auto toFill = std::clamp ((std::int64_t) holdLength - counter, (std::int64_t) 0, gap);
+        std::fill (block + i, block + i + toFill, held);
+        counter += gap;
+        i = end;
     }
 }
 } // namespace zelk

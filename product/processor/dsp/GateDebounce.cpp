@@ -1,5 +1,7 @@
 #include "product/processor/dsp/GateDebounce.h"
 
+#include "product/processor/dsp/SampleFunctions.h"
+
 #include <algorithm>
 
 namespace zelk
@@ -15,14 +17,29 @@ void GateDebounce::reset() noexcept
     gate = 0.0f;
 }
 
+
 void GateDebounce::process (float* block, int numSamples) noexcept
 {
     const auto step = 0.5f / (float) length;
     auto r = ramp;
     auto g = gate;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
+        // At rest (closed with the ramp at 0, or open with it at 1), samples
+        // that agree with the gate leave everything where it is.
+        if ((g == 0.0f && r == 0.0f) || (g == 1.0f && r == 1.0f))
+        {
+            const auto rest = leadingRunOf (block + i, numSamples - i, g != 0.0f);
+            if (rest > 0)
+            {
+                std::fill (block + i, block + i + rest, g);
+                r = g; // as the clamp leaves it
+                i += rest;
+                continue;
+            }
+        }
+
         const bool detected = block[i] < 0.0f || block[i] > 0.0f;
         r = std::clamp (detected ? r + step : r - step, 0.0f, 1.0f);
 
@@ -43,6 +60,7 @@ void GateDebounce::process (float* block, int numSamples) noexcept
         }
 
         block[i] = g;
+        ++i;
     }
 
     ramp = r;

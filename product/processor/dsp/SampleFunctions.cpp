@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define KESTRA_SAMPLES_SSE2 1
+#else
+    #define KESTRA_SAMPLES_SSE2 0
+#endif
+
 namespace zelk
 {
 namespace
@@ -84,6 +91,24 @@ void invertGate (float* output, const float* gate, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         output[i] = gate[i] < 0.0f || gate[i] > 0.0f ? 0.0f : 1.0f;
+}
+
+int leadingRunOf (const float* samples, int numSamples, bool nonZero) noexcept
+{
+    int i = 0;
+#if KESTRA_SAMPLES_SSE2
+    const auto zero = _mm_setzero_ps();
+    const auto wanted = nonZero ? 0xf : 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto x = _mm_loadu_ps (samples + i);
+        if (_mm_movemask_ps (_mm_or_ps (_mm_cmplt_ps (x, zero), _mm_cmpgt_ps (x, zero))) != wanted)
+            break;
+    }
+#endif
+    while (i < numSamples && (samples[i] < 0.0f || samples[i] > 0.0f) == nonZero)
+        ++i;
+    return i;
 }
 
 void addBuffers (float* destination, const float* a, const float* b, int numSamples) noexcept

@@ -28,6 +28,10 @@ void downmixToMono (float* first, const float* second, int numSamples) noexcept;
 /** output[i] := 1 where gate[i] is 0, else 0. output may be gate. */
 void invertGate (float* output, const float* gate, int numSamples) noexcept;
 
+/** The number of leading samples that are gate values (non-zero) when
+    nonZero is true, or gaps (0 of either sign, or NaN) when it is false. */
+[[nodiscard]] int leadingRunOf (const float* samples, int numSamples, bool nonZero) noexcept;
+
 /** destination[i] := a[i] + b[i]. destination may be a or b. */
 void addBuffers (float* destination, const float* a, const float* b, int numSamples) noexcept;
 } // namespace zelk

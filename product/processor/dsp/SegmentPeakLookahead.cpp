@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define KESTRA_LOOKAHEAD_SSE2 1
+#else
+    #define KESTRA_LOOKAHEAD_SSE2 0
+#endif
+
 namespace zelk
 {
 namespace
@@ -60,13 +67,46 @@ void SegmentPeakLookahead::reset() noexcept
     count = 0;
 }
 
+namespace
+{
+// The number of leading gate samples that are not above 0.
+int leadingClosed (const float* gate, int numSamples) noexcept
+{
+    int i = 0;
+#if KESTRA_LOOKAHEAD_SSE2
+    const auto zero = _mm_setzero_ps();
+    for (; i + 4 <= numSamples; i += 4)
+        if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (gate + i), zero)) != 0)
+            break;
+#endif
+    while (i < numSamples && ! (gate[i] > 0.0f))
+        ++i;
+    return i;
+}
+} // namespace
+
 void SegmentPeakLookahead::process (const float* signal, const float* gate, float* out, int numSamples) noexcept
 {
     const auto capacity = ring.size();
     const auto w = (std::int64_t) lookahead;
+    const auto wrap = [capacity] (std::size_t index) noexcept { return index >= capacity ? index - capacity : index; };
 
-    for (int i = 0; i < numSamples; ++i, ++counter)
+    for (int i = 0; i < numSamples;)
     {
+        // Outside every segment with none left to report, a closed gate
+        // changes nothing: the last peak stays.
+        if (! inSegment && count == 0)
+        {
+            const auto closed = leadingClosed (gate + i, numSamples - i);
+            if (closed > 0)
+            {
+                std::fill (out + i, out + i + closed, output);
+                counter += closed;
+                i += closed;
+                continue;
+            }
+        }
+
         const auto k = counter;
         const bool on = gate[i] > 0.0f;
         const auto magnitude = std::abs (signal[i]);
@@ -80,32 +120,34 @@ void SegmentPeakLookahead::process (const float* signal, const float* gate, floa
                 // look-ahead; should it ever be full, the oldest one goes.
                 if (count == capacity)
                 {
-                    first = (first + 1) % capacity;
+                    first = wrap (first + 1);
                     --count;
                 }
-                ring[(first + count) % capacity] = Segment { k, k, 0.0f };
+                ring[wrap (first + count)] = Segment { k, k, 0.0f };
                 ++count;
             }
         }
 
         if (on)
         {
-            auto& segment = segmentAt (count - 1);
+            auto& segment = ring[wrap (first + count - 1)];
             segment.end = k;
             if (k - segment.start < w && magnitude > segment.peak)
                 segment.peak = magnitude;
         }
 
-        while (count > 0 && segmentAt (0).end < k - w)
+        while (count > 0 && ring[first].end < k - w)
         {
-            first = (first + 1) % capacity;
+            first = wrap (first + 1);
             --count;
         }
 
-        if (count > 0 && k - w >= segmentAt (0).start)
-            output = segmentAt (0).peak;
+        if (count > 0 && k - w >= ring[first].start)
+            output = ring[first].peak;
 
         out[i] = output;
+        ++counter;
+        ++i;
     }
 }
 } // namespace zelk

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define KESTRA_HISTORY_SSE2 1
+#else
+    #define KESTRA_HISTORY_SSE2 0
+#endif
+
 namespace zelk
 {
 namespace
@@ -14,6 +21,65 @@ constexpr double maxBucketCount = 1.0e7;
 constexpr double maxSlotOffset = 1.0e9;
 
 [[nodiscard]] bool isPositiveFinite (double x) noexcept { return std::isfinite (x) && x > 0.0; }
+
+// Comparisons written so that a stray NaN is skipped rather than spread; of
+// equal values the first one seen stays.
+void absorbOneByOne (const float* x, int count, float& runningMin, float& runningMax) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        if (x[k] < runningMin)
+            runningMin = x[k];
+        if (x[k] > runningMax)
+            runningMax = x[k];
+    }
+}
+
+/** Folds count samples into the running extremes, as absorbOneByOne does.
+    Four lanes at a time: minps and maxps skip a NaN the same way, and values
+    that compare equal are the same bits except for +0 and -0, so where the
+    lanes met no -0 (nor do the running values hold one) their order cannot
+    change the result; otherwise the samples are taken one by one. */
+void absorbRange (const float* x, int count, float& runningMin, float& runningMax) noexcept
+{
+#if KESTRA_HISTORY_SSE2
+    constexpr int minimumForLanes = 8;
+    const auto lanes = count & ~3;
+    if (lanes >= minimumForLanes)
+    {
+        const auto negativeZero = _mm_set1_epi32 (static_cast<int> (0x80000000u));
+        auto lowest = _mm_set1_ps (runningMin);
+        auto highest = _mm_set1_ps (runningMax);
+        auto zeroSeen = _mm_or_si128 (_mm_cmpeq_epi32 (_mm_castps_si128 (lowest), negativeZero),
+                                      _mm_cmpeq_epi32 (_mm_castps_si128 (highest), negativeZero));
+
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const auto v = _mm_loadu_ps (x + k);
+            lowest = _mm_min_ps (v, lowest);
+            highest = _mm_max_ps (v, highest);
+            zeroSeen = _mm_or_si128 (zeroSeen, _mm_cmpeq_epi32 (_mm_castps_si128 (v), negativeZero));
+        }
+
+        if (_mm_movemask_epi8 (zeroSeen) == 0)
+        {
+            alignas (16) float lowLanes[4], highLanes[4];
+            _mm_store_ps (lowLanes, lowest);
+            _mm_store_ps (highLanes, highest);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (lowLanes[lane] < runningMin)
+                    runningMin = lowLanes[lane];
+                if (highLanes[lane] > runningMax)
+                    runningMax = highLanes[lane];
+            }
+            absorbOneByOne (x + lanes, count - lanes, runningMin, runningMax);
+            return;
+        }
+    }
+#endif
+    absorbOneByOne (x, count, runningMin, runningMax);
+}
 } // namespace
 
 void WaveformHistory::HistoryLevel::resetRunning() noexcept
@@ -96,18 +162,8 @@ void WaveformHistory::addToFinestLevel (const float* samples, int numSamples, do
     const auto perBucket = level.samplesPerBucket;
     int i = 0;
 
-    // Comparisons written so that a stray NaN is skipped rather than spread.
     auto absorb = [&level, samples] (int from, int to) noexcept
-    {
-        for (int k = from; k < to; ++k)
-        {
-            const auto x = samples[k];
-            if (x < level.runningMin)
-                level.runningMin = x;
-            if (x > level.runningMax)
-                level.runningMax = x;
-        }
-    };
+    { absorbRange (samples + from, to - from, level.runningMin, level.runningMax); };
 
     if (level.remaining > 0 && level.remaining < perBucket)
     {
