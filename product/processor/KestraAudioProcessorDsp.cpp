@@ -450,7 +450,11 @@ void KestraAudioProcessor::bypassFadeFinished()
 {
     // Only a completed fade into bypass clears the signal path; un-bypassing
     // then starts from silent delay lines, which the crossfade fades in.
-    if (bypassCrossfade != nullptr && bypassCrossfade->getFadeSamplesLeft() <= 0.0 && bypassCrossfade->getGain() == 0.0)
+    // This runs on the audio thread, where the prepare with unchanged sizes
+    // only clears state. A processor whose last prepare could not get its
+    // memory has no state to clear, and its prepare would allocate and plan
+    // transforms here: it waits for the host's next prepare instead.
+    if (ready && bypassCrossfade != nullptr && bypassCrossfade->getFadeSamplesLeft() <= 0.0 && bypassCrossfade->getGain() == 0.0)
     {
         preparingInAudioPath = true;
         prepare (sampleRate, blockSize);
