@@ -3,6 +3,7 @@
 // as CPU seconds per second of audio.
 
 #include "platform/AlignedBuffer.h"
+#include "platform/FloatingPointMode.h"
 #include "product/processor/dsp/SEventDetector.h"
 #include "product/processor/dsp/SampleFunctions.h"
 #include "tests/dsp/ProcessingChain.h"
@@ -136,6 +137,8 @@ struct AnalysisFfts
 
 void analyseFrame (benchmark::State& state)
 {
+    // As inside the plug-in's processBlock: denormals flushed.
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
     const auto f = (int) state.range (0);
     const auto rate = f == 1024 ? 48000.0 : (f == 2048 ? 96000.0 : 192000.0);
 
@@ -171,6 +174,7 @@ void analyseFrame (benchmark::State& state)
 
 void analysisFftsAlone (benchmark::State& state)
 {
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
     AnalysisFfts ffts { (int) state.range (0), state.range (1) != 0 ? AnalysisFfts::Kind::asTheAnalysis : AnalysisFfts::Kind::firstDesign };
     for (auto _ : state)
         ffts.run();
@@ -178,6 +182,7 @@ void analysisFftsAlone (benchmark::State& state)
 
 void detectorAndGateShaping (benchmark::State& state)
 {
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
     constexpr double rate = 48000.0;
     constexpr double seconds = 60.0;
     constexpr int blockSize = 512;

@@ -7,6 +7,7 @@
 #include "product/processor/KestraAudioProcessor.h"
 #include "tests/common/PrivateHome.h"
 #include "platform/AlignedBuffer.h"
+#include "platform/FloatingPointMode.h"
 #include "platform/RealFft.h"
 #include "product/processor/dsp/SEventDetector.h"
 
@@ -109,6 +110,9 @@ void detectorAlone (benchmark::State& state)
     std::vector<float> gate (static_cast<std::size_t> (blockSize));
     std::size_t position = 0;
 
+    // As inside the plug-in's processBlock: denormals flushed.
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
+
     for (auto _ : state)
     {
         if (position + static_cast<std::size_t> (blockSize) > x.size())
@@ -144,6 +148,7 @@ void fftsAlone (benchmark::State& state)
     const auto& signal_ = signal();
     std::copy (signal_.begin(), signal_.begin() + frame, padded.data());
 
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
     int phase = 0;
     for (auto _ : state)
     {
