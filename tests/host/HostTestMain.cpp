@@ -3,6 +3,7 @@
 // nor the tests touch the user's folders (the plug-in writes its "Init"
 // preset and settings file there), and JUCE assertions turned into failures.
 
+#include "tests/common/KeepX11Loaded.h"
 #include "tests/common/PrivateHome.h"
 #include "tests/host/HostedKestra.h"
 
@@ -37,6 +38,7 @@ class AssertionFailingLogger final : public juce::Logger
 
 int main (int argc, char** argv)
 {
+    kestra_test::keepX11LoadedUnderAddressSanitizer();
     const kestra_test::ScopedPrivateHome home { "kestra-host-test-home" };
 
     ::testing::InitGoogleTest (&argc, argv);

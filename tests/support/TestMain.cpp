@@ -2,14 +2,11 @@
 // environment around the run, a private HOME so that no test touches the
 // user's folders, and JUCE assertions turned into test failures.
 
+#include "tests/common/KeepX11Loaded.h"
 #include "tests/common/PrivateHome.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-    #include <dlfcn.h>
-#endif
 
 
 namespace
@@ -28,15 +25,7 @@ class AssertionFailingLogger final : public juce::Logger
 
 int main (int argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // JUCE loads libX11 at run time and unloads it when it shuts down. What
-    // Xlib keeps for the process (its locale and input-method caches) then
-    // lies in memory that nothing mapped points to any more, and the leak
-    // checker at exit reports it as lost. Kept loaded, the library's own
-    // pointers still reach it. (No error if there is no libX11: the tests
-    // that need a display then fail on their own.)
-    dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-#endif
+    kestra_test::keepX11LoadedUnderAddressSanitizer();
 
     const kestra_test::ScopedPrivateHome home;
 
