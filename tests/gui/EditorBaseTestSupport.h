@@ -15,6 +15,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace editorbasetest
 {
@@ -79,20 +80,14 @@ protected:
     static void runMessageLoop() { kestra_test::pumpMessages(); }
 
     /** Runs `write` on a thread of its own and waits for it, as a host's
-        thread would write the state while the message thread waits. */
+        thread would write the state while the message thread waits. The
+        join orders everything the thread did before what follows (JUCE's
+        waitForThreadToExit polls, which ThreadSanitizer cannot follow). */
     template <typename Function>
     static void writeOnAnotherThread (Function write)
     {
-        struct Writer final : juce::Thread
-        {
-            explicit Writer (Function f) : juce::Thread ("host writer"), function (std::move (f)) {}
-            void run() override { function(); }
-            Function function;
-        };
-
-        Writer writer (std::move (write));
-        writer.startThread();
-        writer.waitForThreadToExit (10000);
+        std::thread writer (std::move (write));
+        writer.join();
     }
 
 private:
