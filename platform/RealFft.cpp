@@ -111,21 +111,6 @@ fftwf_plan makePlan (int n, bool inverse, float* real, float* complex)
     return keepMeasured ? measured : estimated;
 }
 
-/** The smallest 2^k or 3 × 2^k within 2 .. 3 × 2^15 not below the size. */
-int smoothSizeNotBelow (int requested) noexcept
-{
-    int best = 1 << RealFft::maxOrder;
-    for (int order = RealFft::minOrder; order <= RealFft::maxOrder; ++order)
-    {
-        const int power = 1 << order;
-        if (power >= requested)
-            best = std::min (best, power);
-        if (order < RealFft::maxOrder && 3 * (power / 2) >= requested && power >= 4)
-            best = std::min (best, 3 * (power / 2));
-    }
-    return best;
-}
-
 fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
 
 fftwf_complex* asComplex (float* p) noexcept { return reinterpret_cast<fftwf_complex*> (p); }
@@ -160,16 +145,12 @@ void RealFft::destroyPlans() noexcept
     size = 0;
 }
 
-bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
+bool RealFft::setSize (int requestedSize)
 {
     makePlannerThreadSafe();
 
     int newSize = 0;
-    if (requestedSize > 0 && sizes == Sizes::powerOfTwoOrThreeTimes)
-    {
-        newSize = smoothSizeNotBelow (requestedSize);
-    }
-    else if (requestedSize > 0)
+    if (requestedSize > 0)
     {
         // The order is log2 of the size rounded to the nearest integer, in
         // single precision, so a size that is not a power of two gets the
@@ -178,8 +159,7 @@ bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
         newSize = 1 << order;
     }
 
-    const bool wantInverse = directions == Directions::both;
-    if (newSize == size && isReady() && (inversePlan != nullptr) == wantInverse)
+    if (newSize == size && isReady())
         return true;
 
     destroyPlans();
@@ -199,9 +179,9 @@ bool RealFft::setSize (int requestedSize, Sizes sizes, Directions directions)
 
     // Planned on the instance's own buffers (measuring overwrites them).
     auto* fwd = makePlan (newSize, false, realBuffer.data(), spectrumBuffer.data());
-    auto* inv = wantInverse ? makePlan (newSize, true, realBuffer.data(), spectrumBuffer.data()) : nullptr;
+    auto* inv = makePlan (newSize, true, realBuffer.data(), spectrumBuffer.data());
 
-    if (fwd == nullptr || (wantInverse && inv == nullptr))
+    if (fwd == nullptr || inv == nullptr)
     {
         if (fwd != nullptr)
             fftwf_destroy_plan (fwd);
@@ -240,7 +220,7 @@ void RealFft::forward (const float* input, float* spectrum) noexcept
 
 void RealFft::inverse (const float* spectrum, float* output) noexcept
 {
-    if (! isReady() || inversePlan == nullptr)
+    if (! isReady())
         return;
 
     const auto n = (std::size_t) size;
@@ -260,7 +240,7 @@ void RealFft::inverse (const float* spectrum, float* output) noexcept
 
 void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, float* output) noexcept
 {
-    if (! isReady() || inversePlan == nullptr)
+    if (! isReady())
         return;
 
     const auto n = (std::size_t) size;
@@ -277,7 +257,7 @@ void RealFft::autocorrelate (const float* input, int numInput, float* spectrum, 
 
 void RealFft::autocorrelationOfSpectrum (const float* spectrum, float* scratch, float* output) noexcept
 {
-    if (! isReady() || inversePlan == nullptr)
+    if (! isReady())
         return;
 
     const auto n = (std::size_t) size;

@@ -34,20 +34,6 @@ public:
         process. */
     static constexpr double maxPlanningSecondsPerPlan = 0.16;
 
-    /** Which sizes setSize takes. */
-    enum class Sizes
-    {
-        powerOfTwo, // the power of two nearest to the size asked for
-        powerOfTwoOrThreeTimes // also 3 × 2^k (1536, 3072 ...), the smallest not below the size
-    };
-
-    /** Which transforms setSize plans. */
-    enum class Directions
-    {
-        both,
-        forwardOnly // inverse() and autocorrelate() then do nothing
-    };
-
     RealFft() noexcept = default;
     explicit RealFft (int transformSize) { setSize (transformSize); }
     ~RealFft();
@@ -59,14 +45,13 @@ public:
         log2 (size) rounded), kept within 2..65536. A size of 0 or less, or a
         failed allocation, leaves the transform empty (isReady() false).
         Returns isReady(). */
-    bool setSize (int size, Sizes sizes = Sizes::powerOfTwo, Directions directions = Directions::both);
+    bool setSize (int size);
 
     [[nodiscard]] bool isReady() const noexcept { return forwardPlan != nullptr; }
     [[nodiscard]] int getSize() const noexcept { return size; }
     /** N/2 + 1, the number of complex bins of the spectrum. */
     [[nodiscard]] int getNumBins() const noexcept { return size > 0 ? size / 2 + 1 : 0; }
-    /** 1/N, the factor that makes inverse (forward (x)) equal to x (exact
-        only for a power of two). */
+    /** 1/N, the factor that makes inverse (forward (x)) equal to x. */
     [[nodiscard]] float getScale() const noexcept { return size > 0 ? 1.0f / (float) size : 0.0f; }
 
     /** N real samples in, N + 2 floats of spectrum out. Does nothing when the
