@@ -30,49 +30,20 @@ constexpr std::size_t searchPadding = 4;
 
 constexpr float square (float x) noexcept { return x * x; }
 
-// A running sum out[i] = in[0] + ... + in[i] is one long chain of dependent
-// additions, each waiting for the one before. Here it runs as several chains
-// over as many equal segments side by side (the last few values continue the
-// last chain), each segment still without the sum of the segments before it.
-template <int chains>
-void runningSumChains (const float* in, float* out, int n) noexcept
+#if ZELK_YIN_SSE2
+// The running sum of four values within a vector: (a, a + b, a + b + c,
+// a + b + c + d), in two steps of shifted additions.
+inline __m128 runningSumOfFour (__m128 v) noexcept
 {
-    const int segment = n / chains;
-    float acc[static_cast<std::size_t> (chains)] = {};
-    for (int i = 0; i < segment; ++i)
-        for (int k = 0; k < chains; ++k)
-        {
-            acc[k] += in[k * segment + i];
-            out[k * segment + i] = acc[k];
-        }
-    for (int i = chains * segment; i < n; ++i)
-    {
-        acc[chains - 1] += in[i];
-        out[i] = acc[chains - 1];
-    }
+    v = _mm_add_ps (v, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4)));
+    return _mm_add_ps (v, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 8)));
 }
 
-// What each segment of runningSumChains' output lacks: the completed sum of
-// the segments before it (offsets[0] is 0). Adding offsets[k] to segment k
-// (to the end for the last) completes the running sum.
-template <int chains>
-void segmentOffsets (const float* out, int n, float* offsets) noexcept
+inline __m128 lastOfFour (__m128 v) noexcept
 {
-    const int segment = n / chains;
-    for (int k = 0; k < chains; ++k)
-        offsets[k] = 0.0f;
-    if (segment == 0)
-        return;
-    for (int k = 1; k < chains; ++k)
-        offsets[k] = out[k * segment - 1] + offsets[k - 1];
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3));
 }
-
-// The energies' running sum shares its loop with the frame energy, whose
-// conversions to double precision set the pace there: four chains keep up.
-// The difference's running sum has a loop of its own, where eight chains
-// keep the additions busy.
-constexpr int energyChains = 4;
-constexpr int differenceChains = 8;
+#endif
 } // namespace
 
 void YinAnalyser::release() noexcept
@@ -83,7 +54,6 @@ void YinAnalyser::release() noexcept
     power.release();
     autocorrelation.release();
     cmnd.release();
-    energy.release();
     overlapWeight.release();
     frameSize = 0;
 }
@@ -114,8 +84,7 @@ bool YinAnalyser::setFrameSize (int requested)
         || ! power.allocate (twice + 2)
         || ! autocorrelation.allocate (twice)
         || ! cmnd.allocate (half + searchPadding)
-        || ! energy.allocate (half)
-        || ! overlapWeight.allocate (half))
+        || ! overlapWeight.allocate (half + 1))
     {
         release();
         return false;
@@ -127,7 +96,7 @@ bool YinAnalyser::setFrameSize (int requested)
     const auto dq = 1.0f / (float) half;
     auto q = 0.0f;
     overlapWeight[0] = 1.0f;
-    for (std::size_t t = 1; t < half; ++t)
+    for (std::size_t t = 1; t <= half; ++t) // lag N/2 only pads the last group of four below
     {
         q += dq;
         overlapWeight[t] = 1.0f + q * (overlapC1 + q * (overlapC2 + q * overlapC3));
@@ -156,124 +125,61 @@ YinAnalyser::Result YinAnalyser::analyseFrameBuffer() noexcept
     const float* x = padded.data();
     float* r = autocorrelation.data();
     float* d = cmnd.data();
-    float* e = energy.data();
     const float* weight = overlapWeight.data();
 
     // The upper half of the padded buffer stays zero from setFrameSize on.
     fft.forward (x, spectrum.data());
     fft.autocorrelationOfSpectrum (spectrum.data(), power.data(), r);
 
-    // The squares removed by lag t from either end of the frame go to d[t]
-    // (scratch until below); their running sum, made in four chains over four
-    // quarters, gives head(t) + tail(t) further down.
-    const int sums = half - 1;
-    for (int t = 0; t < sums; ++t)
-        d[t] = x[t] * x[t] + x[n - 1 - t] * x[n - 1 - t];
-    const int quarter = sums / 4;
-    float chain[4] = {};
-
-    // Frame energy in eight single-precision partial sums, side by side with
-    // the running sum's chains: each is a chain of dependent additions, and
-    // in one loop they wait for their additions at the same time instead of
-    // in turn.
-    float partial[8] = {};
-    int j = 0;
+    // r(0) is the frame energy E. For lag t, head(t) + tail(t) (the energies
+    // of x[0..n-1-t] and x[t..n-1]) is 2E less the squares the lag drops from
+    // either end, x[k]^2 + x[n-1-k]^2 for k < t. The difference function with
+    // overlap correction, D(t) = (head(t) + tail(t) - 2 r(t)) w(t), replaces
+    // r(t) for 0 < t < n/2 (D(0) is 0 by definition), and the cumulative mean
+    // normalised difference d'(t) = t D(t) / (D(1) + ... + D(t)) goes to d.
+    // One pass over the lags makes both running sums and d'.
+    const float twiceTotal = r[0] + r[0];
+    r[0] = 0.0f;
+    d[0] = 1.0f;
 #if ZELK_YIN_SSE2
     {
-        auto partial03 = _mm_setzero_ps(), partial47 = _mm_setzero_ps();
-        const auto energyStep = [&] (int at) noexcept
+        // Four lags t = 4i + 1 .. 4i + 4 per step, which drop the squares of
+        // k = 4i .. 4i + 3: the running sums go four at a time within a
+        // vector, carried from one step to the next in all four lanes. The
+        // last step's lag n/2 is padding, past everything read below.
+        const auto twice = _mm_set1_ps (twiceTotal);
+        const auto two = _mm_set1_ps (2.0f);
+        const auto four = _mm_set1_ps (4.0f);
+        auto lag = _mm_setr_ps (1.0f, 2.0f, 3.0f, 4.0f);
+        auto dropped = _mm_setzero_ps(); // squares dropped by the lags so far
+        auto sum = _mm_setzero_ps(); // D so far
+        for (int k = 0; k < half; k += 4)
         {
-            const auto a = _mm_loadu_ps (x + at);
-            const auto b = _mm_loadu_ps (x + at + 4);
-            partial03 = _mm_add_ps (partial03, _mm_mul_ps (a, a));
-            partial47 = _mm_add_ps (partial47, _mm_mul_ps (b, b));
-        };
+            const auto front = _mm_load_ps (x + k);
+            const auto end = _mm_load_ps (x + n - 4 - k);
+            const auto back = _mm_shuffle_ps (end, end, _MM_SHUFFLE (0, 1, 2, 3)); // x[n-1-k] first
+            dropped = _mm_add_ps (lastOfFour (dropped), runningSumOfFour (_mm_add_ps (_mm_mul_ps (front, front), _mm_mul_ps (back, back))));
 
-        int i = 0;
-        for (; i < quarter && j + 8 <= n; ++i, j += 8)
-        {
-            energyStep (j);
-            for (int q = 0; q < 4; ++q)
-            {
-                chain[q] += d[q * quarter + i];
-                e[1 + q * quarter + i] = chain[q];
-            }
+            const auto difference = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (twice, dropped), _mm_mul_ps (two, _mm_loadu_ps (r + k + 1))), _mm_loadu_ps (weight + k + 1));
+            _mm_storeu_ps (r + k + 1, difference);
+
+            sum = _mm_add_ps (lastOfFour (sum), runningSumOfFour (difference));
+            _mm_storeu_ps (d + k + 1, _mm_div_ps (_mm_mul_ps (lag, difference), sum));
+            lag = _mm_add_ps (lag, four);
         }
-        for (; j + 8 <= n; j += 8)
-            energyStep (j);
-        for (; i < quarter; ++i)
-            for (int q = 0; q < 4; ++q)
-            {
-                chain[q] += d[q * quarter + i];
-                e[1 + q * quarter + i] = chain[q];
-            }
-
-        _mm_storeu_ps (partial, partial03);
-        _mm_storeu_ps (partial + 4, partial47);
     }
 #else
-    for (int i = 0; i < quarter; ++i)
-        for (int q = 0; q < 4; ++q)
+    {
+        float dropped = 0.0f, sum = 0.0f;
+        for (int t = 1; t < half; ++t)
         {
-            chain[q] += d[q * quarter + i];
-            e[1 + q * quarter + i] = chain[q];
+            dropped += square (x[t - 1]) + square (x[n - t]);
+            r[t] = ((twiceTotal - dropped) - 2.0f * r[t]) * weight[t];
+            sum += r[t];
+            d[t] = (float) t * r[t] / sum;
         }
-    for (; j + 8 <= n; j += 8)
-        for (int k = 0; k < 8; ++k)
-            partial[k] += x[j + k] * x[j + k];
+    }
 #endif
-    // The frame size is a power of two from 8 on: the steps of eight cover it.
-
-    const float total = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
-                        + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
-
-    // The last few squares continue the fourth chain.
-    for (int t = 4 * quarter; t < sums; ++t)
-    {
-        chain[3] += d[t];
-        e[1 + t] = chain[3];
-    }
-
-    // Difference function with overlap correction, in place of r(t):
-    // D(t) = (head(t) + tail(t) - 2 r(t)) w(t). head(t) + tail(t), the
-    // energies of x[0..n-1-t] and x[t..n-1], is twice the frame energy less
-    // the running sum of the squares that lag t drops, whose quarters are
-    // completed here by the sum of the quarters before them (taken first).
-    // D(0) is 0 by definition.
-    const float* running = e + 1; // running[t - 1] belongs to lag t
-    float offsets[energyChains];
-    segmentOffsets<energyChains> (running, sums, offsets);
-
-    const auto twiceTotal = total + total;
-    r[0] = 0.0f;
-    const int energyFirstEnd = quarter > 0 ? 1 + quarter : half;
-    for (int t = 1; t < energyFirstEnd; ++t)
-        r[t] = ((twiceTotal - running[t - 1]) - 2.0f * r[t]) * weight[t];
-    for (int q = 1; q < 4 && quarter > 0; ++q)
-    {
-        const auto offset = offsets[q];
-        const int end = q == 3 ? half : 1 + (q + 1) * quarter;
-        for (int t = 1 + q * quarter; t < end; ++t)
-            r[t] = ((twiceTotal - (running[t - 1] + offset)) - 2.0f * r[t]) * weight[t];
-    }
-
-    // Cumulative mean normalised difference: d'(t) = t D(t) / sum of D(1..t).
-    // The running sum's segments are completed on the way into the division.
-    float sumOffsets[differenceChains];
-    runningSumChains<differenceChains> (r + 1, d + 1, sums);
-    segmentOffsets<differenceChains> (d + 1, sums, sumOffsets);
-    const int segment = sums / differenceChains;
-    const int firstEnd = segment > 0 ? 1 + segment : half;
-    for (int t = 1; t < firstEnd; ++t)
-        d[t] = (float) t * r[t] / d[t];
-    for (int k = 1; k < differenceChains && segment > 0; ++k)
-    {
-        const auto offset = sumOffsets[k];
-        const int end = k == differenceChains - 1 ? half : 1 + (k + 1) * segment;
-        for (int t = 1 + k * segment; t < end; ++t)
-            d[t] = (float) t * r[t] / (d[t] + offset);
-    }
-    d[0] = 1.0f;
 
     // The lowest local minimum, refined by the vertex of a parabola through it
     // and its neighbours. After a minimum the search steps over its

@@ -60,8 +60,7 @@ private:
     platform::AlignedBuffer<float> power; // N + 1 complex values: the power spectrum, destroyed by the inverse
     platform::AlignedBuffer<float> autocorrelation; // 2N: r(t), then the difference D(t) for t < N/2
     platform::AlignedBuffer<float> cmnd; // N/2 (and a little padding): cumulative mean normalised difference
-    platform::AlignedBuffer<float> energy; // N/2: running sum of the squares lag t drops (for head(t) + tail(t))
-    platform::AlignedBuffer<float> overlapWeight; // N/2: overlap correction per lag
+    platform::AlignedBuffer<float> overlapWeight; // N/2 + 1: overlap correction per lag
     int frameSize = 0;
 };
 } // namespace zelk
