@@ -264,18 +264,17 @@ void SEventDetector::updateBlockSquares() noexcept
 double SEventDetector::frameSumOfSquares() const noexcept
 {
     // The frame is the whole ring, oldest sample or not: the sum of its
-    // blocks, in ring order.
+    // blocks, in ring order, in four lanes (so the additions need not wait
+    // for each other).
     const int blocks = frameSize / squaresBlock;
-    double lanes[2] = {};
+    double lanes[4] = {};
     int k = 0;
-    for (; k + 2 <= blocks; k += 2)
-    {
-        lanes[0] += blockSquares[(std::size_t) k];
-        lanes[1] += blockSquares[(std::size_t) k + 1];
-    }
+    for (; k + 4 <= blocks; k += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] += blockSquares[(std::size_t) (k + lane)];
     for (; k < blocks; ++k)
         lanes[0] += blockSquares[(std::size_t) k];
-    return lanes[0] + lanes[1];
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
 void SEventDetector::analyseFrame() noexcept
