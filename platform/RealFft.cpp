@@ -9,11 +9,20 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/CpuFeatures.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
     #define ZELK_FFT_SSE2 1
 #else
     #define ZELK_FFT_SSE2 0
+#endif
+
+#if ZELK_FFT_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+    #define ZELK_FFT_AVX2 1
+#else
+    #define ZELK_FFT_AVX2 0
 #endif
 
 namespace zelk::platform
@@ -127,6 +136,59 @@ bool overlaps (const float* a, std::size_t aCount, const float* b, std::size_t b
 {
     return std::less<const float*>() (a, b + bCount) && std::less<const float*>() (b, a + aCount);
 }
+// |X(k)|^2 scale for bins k = 0..bins-1 of an interleaved spectrum, as a
+// spectrum again (zero imaginary parts). scratch may be the spectrum itself:
+// each step reads its floats before writing them.
+void powerSpectrum (const float* spectrum, float* scratch, std::size_t bins, float scale) noexcept
+{
+    std::size_t k = 0;
+#if ZELK_FFT_SSE2
+    // Four bins per step: their squares split into real and imaginary parts,
+    // summed and scaled (the same operations as the loop below, so the same
+    // bits), then interleaved with the zero imaginary parts.
+    const auto scales = _mm_set1_ps (scale);
+    const auto zero = _mm_setzero_ps();
+    for (; k + 4 <= bins; k += 4)
+    {
+        auto a = _mm_loadu_ps (spectrum + 2 * k);
+        auto b = _mm_loadu_ps (spectrum + 2 * k + 4);
+        a = _mm_mul_ps (a, a);
+        b = _mm_mul_ps (b, b);
+        const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+        const auto power = _mm_mul_ps (_mm_add_ps (re, im), scales);
+        _mm_storeu_ps (scratch + 2 * k, _mm_unpacklo_ps (power, zero));
+        _mm_storeu_ps (scratch + 2 * k + 4, _mm_unpackhi_ps (power, zero));
+    }
+#endif
+    for (; k < bins; ++k)
+    {
+        const auto re = spectrum[2 * k];
+        const auto im = spectrum[2 * k + 1];
+        scratch[2 * k] = (re * re + im * im) * scale;
+        scratch[2 * k + 1] = 0.0f;
+    }
+}
+
+#if ZELK_FFT_AVX2
+// The same, four bins per 256-bit step: each square plus its partner's
+// (re^2 + im^2 in the real lane, as above), scaled, with the imaginary lanes
+// masked to zero. Same bits as powerSpectrum().
+__attribute__ ((target ("avx2"))) void powerSpectrumAvx2 (const float* spectrum, float* scratch, std::size_t bins, float scale) noexcept
+{
+    const auto scales = _mm256_set1_ps (scale);
+    const auto realLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, 0, -1, 0, -1, 0, -1, 0));
+    std::size_t k = 0;
+    for (; k + 4 <= bins; k += 4)
+    {
+        auto a = _mm256_loadu_ps (spectrum + 2 * k);
+        a = _mm256_mul_ps (a, a);
+        const auto power = _mm256_add_ps (a, _mm256_permute_ps (a, _MM_SHUFFLE (2, 3, 0, 1)));
+        _mm256_storeu_ps (scratch + 2 * k, _mm256_and_ps (_mm256_mul_ps (power, scales), realLanes));
+    }
+    powerSpectrum (spectrum + 2 * k, scratch + 2 * k, bins - k, scale);
+}
+#endif
 } // namespace
 
 RealFft::~RealFft()
@@ -143,6 +205,7 @@ void RealFft::destroyPlans() noexcept
     forwardPlan = nullptr;
     inversePlan = nullptr;
     size = 0;
+    wide = false;
 }
 
 bool RealFft::setSize (int requestedSize)
@@ -195,6 +258,7 @@ bool RealFft::setSize (int requestedSize)
     forwardPlan = fwd;
     inversePlan = inv;
     size = newSize;
+    wide = hasAvx2();
     return true;
 }
 
@@ -265,39 +329,13 @@ void RealFft::autocorrelationOfSpectrum (const float* spectrum, float* scratch, 
     // Power spectrum, with the inverse's 1/N applied here, where the pass is
     // half as long (for a power of two, scaling before or after the linear
     // inverse gives the same bits).
-    const auto scale = getScale();
     const auto bins = n / 2 + 1;
-    std::size_t k = 0;
-#if ZELK_FFT_SSE2
-    // Four bins per step: their squares split into real and imaginary parts,
-    // summed and scaled (the same operations as the loop below, so the same
-    // bits), then interleaved with the zero imaginary parts. scratch may be
-    // the spectrum itself: each step reads its eight floats before writing
-    // them.
-    {
-        const auto scales = _mm_set1_ps (scale);
-        const auto zero = _mm_setzero_ps();
-        for (; k + 4 <= bins; k += 4)
-        {
-            auto a = _mm_loadu_ps (spectrum + 2 * k);
-            auto b = _mm_loadu_ps (spectrum + 2 * k + 4);
-            a = _mm_mul_ps (a, a);
-            b = _mm_mul_ps (b, b);
-            const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-            const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-            const auto power = _mm_mul_ps (_mm_add_ps (re, im), scales);
-            _mm_storeu_ps (scratch + 2 * k, _mm_unpacklo_ps (power, zero));
-            _mm_storeu_ps (scratch + 2 * k + 4, _mm_unpackhi_ps (power, zero));
-        }
-    }
+#if ZELK_FFT_AVX2
+    if (wide)
+        powerSpectrumAvx2 (spectrum, scratch, bins, getScale());
+    else
 #endif
-    for (; k < bins; ++k)
-    {
-        const auto re = spectrum[2 * k];
-        const auto im = spectrum[2 * k + 1];
-        scratch[2 * k] = (re * re + im * im) * scale;
-        scratch[2 * k + 1] = 0.0f;
-    }
+        powerSpectrum (spectrum, scratch, bins, getScale());
 
     // The scratch is the caller's, so the destructive inverse may run on it
     // directly.

@@ -4,8 +4,7 @@
 
 namespace zelk::platform
 {
-/** A real FFT of size N, a power of two or three times one, both directions
-    unscaled.
+/** A real FFT of size N, a power of two, both directions unscaled.
 
     The spectrum is in the complex-conjugate-symmetric layout: N + 2 floats
     holding the real and imaginary part of bins 0..N/2, interleaved
@@ -86,5 +85,6 @@ private:
     AlignedBuffer<float> realBuffer; // N floats: planning and unaligned fallback
     AlignedBuffer<float> spectrumBuffer; // N + 2 floats: the inverse's scratch copy
     int size = 0;
+    bool wide = false; // the power spectrum's AVX2 form, chosen with the size
 };
 } // namespace zelk::platform

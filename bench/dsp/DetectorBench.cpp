@@ -1,5 +1,5 @@
 // The detector's cost: one analysis beside its FFTs alone (measured in the
-// same run), and the whole detector plus gate shaping
+// same run, slice by slice), and the whole detector plus gate shaping
 // as CPU seconds per second of audio.
 
 #include "platform/AlignedBuffer.h"
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -135,6 +136,13 @@ struct AnalysisFfts
     fftwf_plan forwardF = nullptr, forward2F = nullptr, inverse2F = nullptr;
 };
 
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
 void analyseFrame (benchmark::State& state)
 {
     // As inside the plug-in's processBlock: denormals flushed.
@@ -153,23 +161,37 @@ void analyseFrame (benchmark::State& state)
 
     AnalysisFfts ffts { f };
     AnalysisFfts earlier { f, AnalysisFfts::Kind::firstDesign };
-    const auto fftsBefore = ffts.secondsPerRun();
-    const auto earlierBefore = earlier.secondsPerRun();
+    const auto earlierAlone = earlier.secondsPerRun();
 
-    const auto start = threadCpuSeconds();
+    // Each iteration is a slice of analyses followed by as many runs of the
+    // FFTs alone, so that both see the machine in the same state (its speed
+    // drifts by tens of percent between processes and within one); the
+    // figures are the medians over the slices, the ratio the median of the
+    // slices' ratios.
+    constexpr int slice = 32;
+    std::vector<double> analyses, transforms, ratios;
     for (auto _ : state)
     {
-        detector->analyseFrame();
-        benchmark::ClobberMemory();
-    }
-    const auto analysis = (threadCpuSeconds() - start) / (double) state.iterations();
+        const auto start = threadCpuSeconds();
+        for (int i = 0; i < slice; ++i)
+        {
+            detector->analyseFrame();
+            benchmark::ClobberMemory();
+        }
+        const auto middle = threadCpuSeconds();
+        for (int i = 0; i < slice; ++i)
+            ffts.run();
+        const auto end = threadCpuSeconds();
 
-    const auto fftsAlone = 0.5 * (fftsBefore + ffts.secondsPerRun());
-    const auto earlierAlone = 0.5 * (earlierBefore + earlier.secondsPerRun());
-    state.counters["ffts_us"] = fftsAlone * 1e6;
+        analyses.push_back ((middle - start) / slice);
+        transforms.push_back ((end - middle) / slice);
+        ratios.push_back ((middle - start) / (end - middle));
+    }
+
+    state.counters["ffts_us"] = median (transforms) * 1e6;
     state.counters["first_design_ffts_us"] = earlierAlone * 1e6;
-    state.counters["analysis_us"] = analysis * 1e6;
-    state.counters["ratio"] = analysis / fftsAlone;
+    state.counters["analysis_us"] = median (analyses) * 1e6;
+    state.counters["ratio"] = median (ratios);
 }
 
 void analysisFftsAlone (benchmark::State& state)

@@ -62,5 +62,6 @@ private:
     platform::AlignedBuffer<float> cmnd; // N/2 (and a little padding): cumulative mean normalised difference
     platform::AlignedBuffer<float> overlapWeight; // N/2 + 1: overlap correction per lag
     int frameSize = 0;
+    bool wide = false; // the AVX2 passes, chosen with the frame size
 };
 } // namespace zelk
