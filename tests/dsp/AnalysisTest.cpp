@@ -4,6 +4,7 @@
 #include "product/processor/dsp/YinAnalyser.h"
 
 #include "TestSignals.h"
+#include "VectorForms.h"
 
 #include <gtest/gtest.h>
 
@@ -109,30 +110,38 @@ YinAnalyser::Result plainYin (const std::vector<float>& x)
 
 TEST (YinAnalyser, MatchesAPlainReadingOfTheMethod)
 {
-    // The analyser reorders sums and searches four lags at a time; the
-    // results must be those of the plain method, within rounding.
-    YinAnalyser yin { 1024 };
-    std::vector<std::vector<float>> frames;
-    for (std::uint64_t seed = 1; seed <= 20; ++seed)
-        frames.push_back (kestra_test::whiteNoise (1024, 0.1f, seed));
-    for (const double f : { 97.0, 220.0, 1234.5, 5000.0 })
+    // The analyser reorders sums and searches four or eight lags at a time;
+    // the results must be those of the plain method, within rounding, for
+    // every vector form, at the smallest frame sizes (eight lags per step
+    // start at 16) and at the detector's.
+    for (const int n : { 8, 16, 64, 1024 })
     {
-        auto x = kestra_test::sine (1024, f, 44100.0, 0.3f);
-        const auto noise = kestra_test::whiteNoise (1024, 0.1f, (std::uint64_t) f);
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] += noise[i];
-        frames.push_back (x);
-    }
-    auto onset = kestra_test::sine (1024, 440.0, 44100.0, 0.3f); // silence, then a tone
-    std::fill (onset.begin(), onset.begin() + 700, 0.0f);
-    frames.push_back (onset);
+        std::vector<std::vector<float>> frames;
+        for (std::uint64_t seed = 1; seed <= 20; ++seed)
+            frames.push_back (kestra_test::whiteNoise ((std::size_t) n, 0.1f, seed));
+        for (const double f : { 97.0, 220.0, 1234.5, 5000.0 })
+        {
+            auto x = kestra_test::sine ((std::size_t) n, f, 44100.0, 0.3f);
+            const auto noise = kestra_test::whiteNoise ((std::size_t) n, 0.1f, (std::uint64_t) f);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] += noise[i];
+            frames.push_back (x);
+        }
+        auto onset = kestra_test::sine ((std::size_t) n, 440.0, 44100.0, 0.3f); // silence, then a tone
+        std::fill (onset.begin(), onset.begin() + n * 700 / 1024, 0.0f);
+        frames.push_back (onset);
 
-    for (std::size_t i = 0; i < frames.size(); ++i)
-    {
-        const auto expected = plainYin (frames[i]);
-        const auto result = yin.analyse (frames[i].data());
-        EXPECT_NEAR (result.periodicity, expected.periodicity, 2e-3f) << "frame " << i;
-        EXPECT_NEAR (result.frequency, expected.frequency, expected.frequency * 1e-3f) << "frame " << i;
+        kestra_test::forEachVectorForm ([&]
+            {
+                YinAnalyser yin { n };
+                for (std::size_t i = 0; i < frames.size(); ++i)
+                {
+                    const auto expected = plainYin (frames[i]);
+                    const auto result = yin.analyse (frames[i].data());
+                    EXPECT_NEAR (result.periodicity, expected.periodicity, 2e-3f) << "size " << n << " frame " << i;
+                    EXPECT_NEAR (result.frequency, expected.frequency, expected.frequency * 1e-3f) << "size " << n << " frame " << i;
+                }
+            });
     }
 }
 
@@ -316,4 +325,52 @@ TEST (SpectralFeatures, CentroidOfAnInterleavedSpectrumMatchesMagnitudesThenCent
         EXPECT_EQ (fused.centroid, separate.centroid) << start << ".." << end;
         EXPECT_EQ (fused.magnitudeSum, separate.magnitudeSum) << start << ".." << end;
     }
+}
+
+TEST (SpectralFeatures, CentroidOfAWindowedSpectrumMatchesWindowingThenCentroid)
+{
+    // The detector's brightness: the window applied on the padded transform
+    // and the centroid taken without storing the windowed bins. Bounds that
+    // take in bin 0 or the Nyquist bin (mirrored neighbours), that end just
+    // before the Nyquist bin (the spectrum's last groups of four), that start
+    // off a group of four, hold fewer bins than one group, or reach beyond
+    // the spectrum.
+    using zelk::platform::AlignedBuffer;
+    constexpr int n = 256;
+    constexpr int bins = n / 2 + 1;
+    AlignedBuffer<float> wide { 2 * n + 2 }, own { n + 2 };
+    std::uint32_t seed = 777;
+    for (std::size_t i = 0; i < wide.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        wide[i] = (float) (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+    }
+    for (std::size_t i = 0; i < own.size(); i += 2)
+    {
+        own[i] = wide[2 * i];
+        own[i + 1] = wide[2 * i + 1];
+    }
+
+    for (const auto type : { WindowFunction::Type::hamming, WindowFunction::Type::hann })
+    {
+        WindowFunction window;
+        ASSERT_TRUE (window.fill (type, n));
+        for (const auto& [start, end] : { std::pair { 0, bins }, std::pair { 2, 64 }, std::pair { 3, 127 }, std::pair { 5, 128 }, std::pair { 121, 129 }, std::pair { 7, 9 }, std::pair { -3, 500 } })
+            for (const int stride : { 1, 2 })
+            {
+                std::vector<float> windowed (2 * (std::size_t) bins, 0.0f);
+                window.applyToSpectrum (stride == 1 ? own.data() : wide.data(), stride, start, end, windowed.data());
+                const auto separate = spectralCentroidOfSpectrum (windowed.data(), bins, 48000.0, start, end, 1.0f / (float) n);
+                kestra_test::forEachVectorForm ([&]
+                    {
+                        const auto fused = spectralCentroidOfWindowedSpectrum (stride == 1 ? own.data() : wide.data(), stride, window, 48000.0, start, end, 1.0f / (float) n);
+                        EXPECT_EQ (fused.centroid, separate.centroid) << start << ".." << end << " stride " << stride;
+                        EXPECT_EQ (fused.magnitudeSum, separate.magnitudeSum) << start << ".." << end << " stride " << stride;
+                        EXPECT_GT (fused.magnitudeSum, 0.0) << start << ".." << end;
+                    });
+            }
+    }
+
+    WindowFunction empty;
+    EXPECT_EQ (spectralCentroidOfWindowedSpectrum (wide.data(), 2, empty, 48000.0, 0, bins, 1.0f).centroid, 0.0f);
 }

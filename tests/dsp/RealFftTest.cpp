@@ -1,9 +1,11 @@
 #include "platform/RealFft.h"
 
 #include "TestSignals.h"
+#include "VectorForms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <thread>
 #include <vector>
@@ -85,13 +87,7 @@ INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftSizes, ::testing::Values (8, 16, 3
 TEST (RealFft, AutocorrelationIsTheLinearOneWithoutWrapAround)
 {
     constexpr int n = 256; // transform size; the input is half of it
-    RealFft fft { n };
     const auto x = kestra_test::whiteNoise (n / 2, 0.5f, 3);
-
-    AlignedBuffer<float> spectrum { n + 2 };
-    AlignedBuffer<float> r { n };
-    fft.autocorrelate (x.data(), n / 2, spectrum.data(), r.data());
-
     const auto linear = [&] (int lag)
     {
         double sum = 0.0;
@@ -100,12 +96,28 @@ TEST (RealFft, AutocorrelationIsTheLinearOneWithoutWrapAround)
         return sum;
     };
 
-    // Lags up to n/2 are the linear autocorrelation (n/2 itself is 0); the
-    // upper half holds the negative lags, r(n - lag).
-    for (int lag = 0; lag <= n / 2; ++lag)
-        ASSERT_NEAR (r[(std::size_t) lag], linear (lag), 2e-5) << "lag " << lag;
-    for (int lag = n / 2 + 1; lag < n; ++lag)
-        ASSERT_NEAR (r[(std::size_t) lag], linear (n - lag), 2e-5) << "lag " << lag;
+    std::vector<float> first;
+    kestra_test::forEachVectorForm ([&]
+        {
+            RealFft fft { n };
+            AlignedBuffer<float> spectrum { n + 2 };
+            AlignedBuffer<float> r { n };
+            fft.autocorrelate (x.data(), n / 2, spectrum.data(), r.data());
+
+            // Lags up to n/2 are the linear autocorrelation (n/2 itself is
+            // 0); the upper half holds the negative lags, r(n - lag).
+            for (int lag = 0; lag <= n / 2; ++lag)
+                ASSERT_NEAR (r[(std::size_t) lag], linear (lag), 2e-5) << "lag " << lag;
+            for (int lag = n / 2 + 1; lag < n; ++lag)
+                ASSERT_NEAR (r[(std::size_t) lag], linear (n - lag), 2e-5) << "lag " << lag;
+
+            // The power spectrum's vector forms make the same bits (its 129
+            // bins end in a group that is not whole).
+            if (first.empty())
+                first.assign (r.data(), r.data() + n);
+            else
+                EXPECT_TRUE (std::equal (first.begin(), first.end(), r.data()));
+        });
 }
 
 TEST (RealFft, UnalignedAndOverlappingBuffersGiveTheSameBits)

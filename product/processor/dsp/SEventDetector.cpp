@@ -69,7 +69,6 @@ void SEventDetector::releaseFrame() noexcept
     frameSize = 0;
     frameRing.release();
     blockSquares.release();
-    spectrum.release();
 }
 
 void SEventDetector::setFrameSize (int requested)
@@ -86,11 +85,9 @@ void SEventDetector::setFrameSize (int requested)
     if (size > 0)
     {
         const auto n = (std::size_t) size;
-        const auto bins = n / 2 + 1;
         squaresBlock = std::min (size, maxSquaresBlock);
         const bool ok = frameRing.allocate (n)
                         && blockSquares.allocate (n / (std::size_t) squaresBlock)
-                        && spectrum.allocate (2 * bins)
                         && window.fill (WindowFunction::Type::hamming, size)
                         && yin.setFrameSize (size)
                         && yin.getFrameSize() == size;
@@ -306,8 +303,7 @@ void SEventDetector::analyseFrame() noexcept
     const auto binsPerHz = (double) bins / (sampleRate / 2.0);
     const auto startBin = (int) std::min (centroidLowHz * binsPerHz, (double) bins);
     const auto endBin = (int) std::min (centroidHighHz * binsPerHz, (double) bins);
-    window.applyToSpectrum (yin.getPaddedSpectrum(), 2, startBin, endBin, spectrum.data());
-    const auto centroid = spectralCentroidOfSpectrum (spectrum.data(), bins, sampleRate, startBin, endBin, 1.0f / (float) n).centroid;
+    const auto centroid = spectralCentroidOfWindowedSpectrum (yin.getPaddedSpectrum(), 2, window, sampleRate, startBin, endBin, 1.0f / (float) n).centroid;
 
     const auto brightness = meanSquare >= (double) brightnessSilenceMeanSquare ? centroid * brightnessPerHz : 0.0f;
 

@@ -169,7 +169,6 @@ private:
     int squaresBlock = 16;
     int unsummedFrom = 0; // ring position of the first sample written since the blocks were summed
     int unsummedCount = 0; // samples written since then (at most frameSize)
-    platform::AlignedBuffer<float> spectrum; // frameSize + 2 floats: the windowed frame's bins, interleaved
     WindowFunction window;
     // Its transform of the frame zero-padded to twice the length also gives
     // the frame's own spectrum (every other bin), so the brightness needs no

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/processor/dsp/WindowFunction.h"
+
 namespace zelk
 {
 /** out[k] = sqrt (re[k]^2 + im[k]^2) * scale for k = 0..count-1. out may be
@@ -26,6 +28,18 @@ struct CentroidResult
     without storing them: exactly the result of the two calls. */
 [[nodiscard]] CentroidResult spectralCentroidOfSpectrum (const float* spectrum,
     int count,
+    double sampleRate,
+    int startBin,
+    int endBin,
+    float scale) noexcept;
+
+/** The same centroid over the spectrum as window.applyToSpectrum (spectrum,
+    stride, ...) leaves it, without storing that: exactly the result of
+    applyToSpectrum() over the bounds, then spectralCentroidOfSpectrum() with
+    count = N/2 + 1 (N the window's length). An empty window gives 0. */
+[[nodiscard]] CentroidResult spectralCentroidOfWindowedSpectrum (const float* spectrum,
+    int stride,
+    const WindowFunction& window,
     double sampleRate,
     int startBin,
     int endBin,

@@ -26,6 +26,7 @@ bool WindowFunction::fill (Type newType, int newLength)
 {
     type = newType;
     length = 0;
+    setKernel();
 
     if (newLength <= 0 || ! table.allocate ((std::size_t) newLength))
     {
@@ -43,6 +44,12 @@ bool WindowFunction::fill (Type newType, int newLength)
     return true;
 }
 
+void WindowFunction::setKernel() noexcept
+{
+    kernel.centre = (float) (type == Type::hamming ? hammingA0 : 0.5);
+    kernel.side = (float) (type == Type::hamming ? hammingA1 : 0.5) * 0.5f;
+}
+
 void WindowFunction::applyToSpectrum (const float* spectrum, int stride, int startBin, int endBin, float* out) const noexcept
 {
     const int last = length / 2; // the Nyquist bin
@@ -51,31 +58,14 @@ void WindowFunction::applyToSpectrum (const float* spectrum, int stride, int sta
     if (length < 2 || stride < 1 || startBin >= endBin)
         return;
 
-    const auto a0 = (float) (type == Type::hamming ? hammingA0 : 0.5);
-    const auto side = (float) (type == Type::hamming ? hammingA1 : 0.5) * 0.5f;
+    const auto a0 = kernel.centre;
+    const auto side = kernel.side;
     const auto step = 2 * (std::size_t) stride;
-
-    // Bins beyond either end mirror as conjugates: bin -1 is bin 1, bin
-    // N/2 + 1 is bin N/2 - 1.
-    const auto re = [&] (int m) noexcept { return spectrum[step * (std::size_t) m]; };
-    const auto im = [&] (int m) noexcept { return spectrum[step * (std::size_t) m + 1]; };
-    const auto neighbours = [&] (int m, float& sumRe, float& sumIm) noexcept
-    {
-        const int below = m > 0 ? m - 1 : 1;
-        const int above = m < last ? m + 1 : last - 1;
-        const auto belowIm = m > 0 ? im (below) : -im (below);
-        const auto aboveIm = m < last ? im (above) : -im (above);
-        sumRe = re (below) + re (above);
-        sumIm = belowIm + aboveIm;
-    };
 
     int m = startBin;
     if (m == 0)
     {
-        float sumRe, sumIm;
-        neighbours (0, sumRe, sumIm);
-        out[0] = a0 * re (0) - side * sumRe;
-        out[1] = a0 * im (0) - side * sumIm;
+        windowedBin (spectrum, stride, 0, out[0], out[1]);
         ++m;
     }
 
@@ -110,12 +100,7 @@ void WindowFunction::applyToSpectrum (const float* spectrum, int stride, int sta
     }
 
     if (m < endBin) // the Nyquist bin
-    {
-        float sumRe, sumIm;
-        neighbours (m, sumRe, sumIm);
-        out[2 * m] = a0 * re (m) - side * sumRe;
-        out[2 * m + 1] = a0 * im (m) - side * sumIm;
-    }
+        windowedBin (spectrum, stride, m, out[2 * m], out[2 * m + 1]);
 }
 
 void WindowFunction::apply (float* data) const noexcept
