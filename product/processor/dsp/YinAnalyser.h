@@ -10,7 +10,10 @@ namespace zelk
     shrinking overlap of the two frame parts at longer lags.
 
     setFrameSize() allocates (call it while preparing); analyse() allocates
-    nothing and runs on the audio thread. */
+    nothing and runs on the audio thread. Where the processor has AVX2, the
+    passes over the lags take eight at a time instead of four from frames of
+    16 on; the choice is made with the frame size, so one analyser gives the
+    same results for the same frame. */
 class YinAnalyser
 {
 public:
