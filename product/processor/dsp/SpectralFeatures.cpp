@@ -47,6 +47,81 @@ void computeMagnitudes (const float* re, const float* im, float* out, int count,
 
 namespace
 {
+// The bins from i to endBin one at a time, after the partial sums of the
+// groups before them, and the centroid of it all.
+template <typename One>
+CentroidResult finishCentroid (double sum, double weightedSum, int i, int endBin, double spacing, One oneAt) noexcept
+{
+    for (; i < endBin; ++i)
+    {
+        const auto m = (double) oneAt (i);
+        sum += m;
+        weightedSum += (double) i * spacing * m;
+    }
+
+    CentroidResult result;
+    result.magnitudeSum = sum;
+    result.centroid = sum > 0.0 ? (float) (weightedSum / sum) : 0.0f;
+    return result;
+}
+
+// The centroid's partial sums in the lanes of centroidOf(): bin i of a group
+// of four goes to lane i - first.
+struct CentroidLanes
+{
+    double sum[4] = {};
+    double weighted[4] = {};
+
+    [[nodiscard]] double total() const noexcept { return (sum[0] + sum[1]) + (sum[2] + sum[3]); }
+    [[nodiscard]] double weightedTotal() const noexcept { return (weighted[0] + weighted[1]) + (weighted[2] + weighted[3]); }
+
+    // The group of bins i..i+3, lane by lane with the vector form's
+    // operations.
+    void add (const float* magnitudes, int i, double spacing) noexcept
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto m = (double) magnitudes[lane];
+            sum[lane] += m;
+            weighted[lane] += ((double) (i + lane) * spacing) * m;
+        }
+    }
+};
+
+#if ZELK_SPECTRAL_SSE2
+// The groups of four bins from bin i on while they end by endBin, their
+// magnitudes from fourAt (i), added to the lanes: two lanes of double
+// precision per vector. Returns the bin after the last group.
+template <typename Four>
+int addGroupsSse2 (Four fourAt, int i, int endBin, double spacing, CentroidLanes& lanes) noexcept
+{
+    const auto s = _mm_set1_pd (spacing);
+    const auto four = _mm_set1_pd (4.0);
+    auto index01 = _mm_set_pd ((double) (i + 1), (double) i);
+    auto index23 = _mm_set_pd ((double) (i + 3), (double) (i + 2));
+    auto sum01 = _mm_loadu_pd (lanes.sum), sum23 = _mm_loadu_pd (lanes.sum + 2);
+    auto weighted01 = _mm_loadu_pd (lanes.weighted), weighted23 = _mm_loadu_pd (lanes.weighted + 2);
+    for (; i + 4 <= endBin; i += 4)
+    {
+        const auto m = fourAt (i);
+        const auto m01 = _mm_cvtps_pd (m);
+        const auto m23 = _mm_cvtps_pd (_mm_movehl_ps (m, m));
+        sum01 = _mm_add_pd (sum01, m01);
+        sum23 = _mm_add_pd (sum23, m23);
+        weighted01 = _mm_add_pd (weighted01, _mm_mul_pd (_mm_mul_pd (index01, s), m01));
+        weighted23 = _mm_add_pd (weighted23, _mm_mul_pd (_mm_mul_pd (index23, s), m23));
+        index01 = _mm_add_pd (index01, four);
+        index23 = _mm_add_pd (index23, four);
+    }
+
+    _mm_storeu_pd (lanes.sum, sum01);
+    _mm_storeu_pd (lanes.sum + 2, sum23);
+    _mm_storeu_pd (lanes.weighted, weighted01);
+    _mm_storeu_pd (lanes.weighted + 2, weighted23);
+    return i;
+}
+#endif
+
 // The centroid of bins startBin..endBin-1 over magnitudes that a source
 // gives four at a time (as a vector, for bins i..i+3) or one at a time.
 // Partial sums in several lanes: the additions of one sum no longer wait for
@@ -71,50 +146,15 @@ CentroidResult centroidOf (int count, double sampleRate, int startBin, int endBi
     int i = startBin;
 
 #if ZELK_SPECTRAL_SSE2
-    {
-        const auto s = _mm_set1_pd (spacing);
-        const auto four = _mm_set1_pd (4.0);
-        auto index01 = _mm_set_pd ((double) (i + 1), (double) i);
-        auto index23 = _mm_set_pd ((double) (i + 3), (double) (i + 2));
-        auto sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
-        auto weighted01 = _mm_setzero_pd(), weighted23 = _mm_setzero_pd();
-
-        for (; i + 4 <= endBin; i += 4)
-        {
-            const auto m = fourAt (i);
-            const auto m01 = _mm_cvtps_pd (m);
-            const auto m23 = _mm_cvtps_pd (_mm_movehl_ps (m, m));
-            sum01 = _mm_add_pd (sum01, m01);
-            sum23 = _mm_add_pd (sum23, m23);
-            weighted01 = _mm_add_pd (weighted01, _mm_mul_pd (_mm_mul_pd (index01, s), m01));
-            weighted23 = _mm_add_pd (weighted23, _mm_mul_pd (_mm_mul_pd (index23, s), m23));
-            index01 = _mm_add_pd (index01, four);
-            index23 = _mm_add_pd (index23, four);
-        }
-
-        double lanes[4];
-        _mm_storeu_pd (lanes, sum01);
-        _mm_storeu_pd (lanes + 2, sum23);
-        sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-        _mm_storeu_pd (lanes, weighted01);
-        _mm_storeu_pd (lanes + 2, weighted23);
-        weightedSum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    }
+    CentroidLanes lanes;
+    i = addGroupsSse2 (fourAt, i, endBin, spacing, lanes);
+    sum = lanes.total();
+    weightedSum = lanes.weightedTotal();
 #else
     (void) fourAt;
 #endif
 
-    for (; i < endBin; ++i)
-    {
-        const auto m = (double) oneAt (i);
-        sum += m;
-        weightedSum += (double) i * spacing * m;
-    }
-
-    CentroidResult result;
-    result.magnitudeSum = sum;
-    result.centroid = sum > 0.0 ? (float) (weightedSum / sum) : 0.0f;
-    return result;
+    return finishCentroid (sum, weightedSum, i, endBin, spacing, oneAt);
 }
 } // namespace
 
@@ -155,28 +195,9 @@ CentroidResult spectralCentroidOfSpectrum (const float* spectrum, int count, dou
             return std::sqrt (re * re + im * im) * scale;
         });
 }
+
 namespace
 {
-// The centroid's partial sums in the lanes of centroidOf(): bin i of a group
-// of four goes to lane i - first.
-struct CentroidLanes
-{
-    double sum[4] = {};
-    double weighted[4] = {};
-
-    // The group of bins i..i+3, lane by lane with the vector form's
-    // operations.
-    void add (const float* magnitudes, int i, double spacing) noexcept
-    {
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const auto m = (double) magnitudes[lane];
-            sum[lane] += m;
-            weighted[lane] += ((double) (i + lane) * spacing) * m;
-        }
-    }
-};
-
 #if ZELK_SPECTRAL_SSE2
 // The magnitudes of bins i..i+3 after the window, from the padded
 // transform's even bins (stride 2): each bin (re, im) the low half of a
@@ -204,30 +225,8 @@ int windowedGroupsSse2 (const float* spectrum, int i, int endBin, int last, Wind
     const auto centre = _mm_set1_ps (kernel.centre);
     const auto side = _mm_set1_ps (kernel.side);
     const auto scales = _mm_set1_ps (scale);
-    const auto s = _mm_set1_pd (spacing);
-    const auto four = _mm_set1_pd (4.0);
-    auto index01 = _mm_set_pd ((double) (i + 1), (double) i);
-    auto index23 = _mm_set_pd ((double) (i + 3), (double) (i + 2));
-    auto sum01 = _mm_loadu_pd (lanes.sum), sum23 = _mm_loadu_pd (lanes.sum + 2);
-    auto weighted01 = _mm_loadu_pd (lanes.weighted), weighted23 = _mm_loadu_pd (lanes.weighted + 2);
-    for (; i + 4 <= endBin && i + 5 <= last; i += 4)
-    {
-        const auto m = windowedMagnitudesOfGroup (spectrum, i, centre, side, scales);
-        const auto m01 = _mm_cvtps_pd (m);
-        const auto m23 = _mm_cvtps_pd (_mm_movehl_ps (m, m));
-        sum01 = _mm_add_pd (sum01, m01);
-        sum23 = _mm_add_pd (sum23, m23);
-        weighted01 = _mm_add_pd (weighted01, _mm_mul_pd (_mm_mul_pd (index01, s), m01));
-        weighted23 = _mm_add_pd (weighted23, _mm_mul_pd (_mm_mul_pd (index23, s), m23));
-        index01 = _mm_add_pd (index01, four);
-        index23 = _mm_add_pd (index23, four);
-    }
-
-    _mm_storeu_pd (lanes.sum, sum01);
-    _mm_storeu_pd (lanes.sum + 2, sum23);
-    _mm_storeu_pd (lanes.weighted, weighted01);
-    _mm_storeu_pd (lanes.weighted + 2, weighted23);
-    return i;
+    return addGroupsSse2 ([=] (int bin) noexcept { return windowedMagnitudesOfGroup (spectrum, bin, centre, side, scales); },
+        i, std::min (endBin, last - 1), spacing, lanes);
 }
 #endif
 
@@ -245,7 +244,7 @@ ZELK_SPECTRAL_AVX2_TARGET int windowedGroupsAvx2 (const float* spectrum, int i, 
     auto sum = _mm256_loadu_pd (lanes.sum);
     auto weighted = _mm256_loadu_pd (lanes.weighted);
 
-    for (; i + 4 <= endBin && i + 5 <= last; i += 4)
+    for (; i + 4 <= std::min (endBin, last - 1); i += 4)
     {
         const auto m = windowedMagnitudesOfGroup (spectrum, i, centre, side, scales);
         const auto m4 = _mm256_cvtps_pd (m);
@@ -291,10 +290,15 @@ CentroidResult spectralCentroidOfWindowedSpectrum (const float* spectrum, int st
         lanes.add (magnitudes, i, spacing);
     };
 
+#if ! ZELK_SPECTRAL_SSE2
+    (void) groupOneByOne;
+    return centroidOf (count, sampleRate, startBin, endBin, nullptr, magnitudeAt);
+#else
     // The groups of four and the single bins after them are those of
     // centroidOf(), and so are the sums. Inside the spectrum the padded
-    // transform's groups go by vector; the groups at its ends, and other
-    // strides, one bin at a time.
+    // transform's groups go by vector (the AVX2 form where the processor has
+    // it, with the same sums); the groups at its ends, and other strides, one
+    // bin at a time.
     CentroidLanes lanes;
     int i = startBin;
     if (i == 0 && i + 4 <= endBin)
@@ -302,7 +306,6 @@ CentroidResult spectralCentroidOfWindowedSpectrum (const float* spectrum, int st
         groupOneByOne (i, lanes);
         i += 4;
     }
-#if ZELK_SPECTRAL_SSE2
     if (stride == 2)
     {
     #if ZELK_SPECTRAL_AVX2
@@ -312,22 +315,10 @@ CentroidResult spectralCentroidOfWindowedSpectrum (const float* spectrum, int st
     #endif
             i = windowedGroupsSse2 (spectrum, i, endBin, last, window.getSpectrumKernel(), scale, spacing, lanes);
     }
-#endif
     for (; i + 4 <= endBin; i += 4)
         groupOneByOne (i, lanes);
 
-    auto sum = (lanes.sum[0] + lanes.sum[1]) + (lanes.sum[2] + lanes.sum[3]);
-    auto weightedSum = (lanes.weighted[0] + lanes.weighted[1]) + (lanes.weighted[2] + lanes.weighted[3]);
-    for (; i < endBin; ++i)
-    {
-        const auto m = (double) magnitudeAt (i);
-        sum += m;
-        weightedSum += (double) i * spacing * m;
-    }
-
-    CentroidResult result;
-    result.magnitudeSum = sum;
-    result.centroid = sum > 0.0 ? (float) (weightedSum / sum) : 0.0f;
-    return result;
+    return finishCentroid (lanes.total(), lanes.weightedTotal(), i, endBin, spacing, magnitudeAt);
+#endif
 }
 } // namespace zelk

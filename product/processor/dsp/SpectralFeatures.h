@@ -36,7 +36,8 @@ struct CentroidResult
 /** The same centroid over the spectrum as window.applyToSpectrum (spectrum,
     stride, ...) leaves it, without storing that: exactly the result of
     applyToSpectrum() over the bounds, then spectralCentroidOfSpectrum() with
-    count = N/2 + 1 (N the window's length). An empty window gives 0. */
+    count = N/2 + 1 (N the window's length), whichever vector form runs. An
+    empty window gives 0. */
 [[nodiscard]] CentroidResult spectralCentroidOfWindowedSpectrum (const float* spectrum,
     int stride,
     const WindowFunction& window,

@@ -62,6 +62,19 @@ struct Search
                 limit = std::min (limit, t + t / 5 + 1);
         }
     }
+
+    // The lanes of a vector group from lag base on whose bits are set in
+    // better, lowest first, up to the limit.
+    void takeLanes (int base, unsigned better, const float* vertices) noexcept
+    {
+        for (; better != 0; better &= better - 1)
+        {
+            const int lane = __builtin_ctz (better);
+            if (base + lane >= limit)
+                break;
+            take (base + lane, vertices[lane]);
+        }
+    }
 };
 
 // The frame energy E is r(0). For lag t, head(t) + tail(t) (the energies of
@@ -189,13 +202,7 @@ void searchSse2 (const float* d, Search& search) noexcept
         auto better = (unsigned) _mm_movemask_ps (_mm_and_ps (minima, _mm_cmplt_ps (vertex, best)));
         float vertices[4];
         _mm_storeu_ps (vertices, vertex);
-        for (; better != 0; better &= better - 1)
-        {
-            const int lane = __builtin_ctz (better);
-            if (base + lane >= search.limit)
-                break;
-            search.take (base + lane, vertices[lane]);
-        }
+        search.takeLanes (base, better, vertices);
     }
 }
 #endif
@@ -269,13 +276,7 @@ ZELK_AVX2_TARGET void searchAvx2 (const float* d, Search& search) noexcept
         auto better = (unsigned) _mm256_movemask_ps (_mm256_and_ps (minima, _mm256_cmp_ps (vertex, best, _CMP_LT_OQ)));
         float vertices[8];
         _mm256_storeu_ps (vertices, vertex);
-        for (; better != 0; better &= better - 1)
-        {
-            const int lane = __builtin_ctz (better);
-            if (base + lane >= search.limit)
-                break;
-            search.take (base + lane, vertices[lane]);
-        }
+        search.takeLanes (base, better, vertices);
     }
 }
 #endif
