@@ -61,6 +61,10 @@ public:
         loadedFiles.clear(); // the "Init" preset
     }
 
+    // Its onTimer and listeners reach its own members: the timer stops before
+    // they go, as in the product, whatever thread destroys it.
+    ~BaseTestProcessor() override { stopProcessorTimer(); }
+
     juce::AudioProcessorParameter* getBypassParameter() const override { return hostParams[bypassIndex]; }
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }
