@@ -392,6 +392,59 @@ TEST (SEventDetector, GateIsBitIdenticalForEveryBlockSize)
     }
 }
 
+TEST (SEventDetector, StretchesWithoutAGateChangeGiveWhatSampleBySampleGives)
+{
+    // Blocks of one sample go through the gates sample by sample; longer
+    // blocks take whole stretches at once where no gate changes. The gate
+    // and the meters, read every 192 samples, must be the same, with the
+    // thresholds at the product's defaults (the gates move with the bursts)
+    // and with a level gate set to switch in the middle of the ramps, in the
+    // expert view and outside it.
+    const auto signal = kestra_test::noiseBursts (6, 3500, 6600, 0.1f, rate44, 0.02f);
+    constexpr int readEvery = 192;
+    struct Reading
+    {
+        std::vector<float> gate, level, noisiness, brightness;
+        bool operator== (const Reading& other) const
+        {
+            return gate == other.gate && level == other.level && noisiness == other.noisiness && brightness == other.brightness;
+        }
+    };
+
+    for (const bool expert : { false, true })
+        for (const float levelOn : { dbToGain (-86.0f), 0.05f })
+        {
+            const auto readingFor = [&] (int blockSize)
+            {
+                auto d = makeDetector();
+                setProductDefaults (*d);
+                d->levelOn = levelOn;
+                d->levelOff = 0.8f * levelOn;
+                d->expertBrightness = expert;
+                Reading reading;
+                reading.gate.resize (signal.samples.size());
+                for (std::size_t i = 0; i < signal.samples.size(); i += (std::size_t) blockSize)
+                {
+                    const auto n = (int) std::min ((std::size_t) blockSize, signal.samples.size() - i);
+                    d->process (signal.samples.data() + i, reading.gate.data() + i, n);
+                    if ((i + (std::size_t) n) % readEvery == 0)
+                    {
+                        reading.level.push_back (d->levelMeter.readAndRestart());
+                        reading.noisiness.push_back (d->noisinessMeter.readAndRestart());
+                        reading.brightness.push_back (d->brightnessMeter.readAndRestart());
+                    }
+                }
+                return reading;
+            };
+
+            const auto reference = readingFor (1);
+            ASSERT_GT (openShare (reference.gate, 0, (int) reference.gate.size()), 0.02) << "the fixture must open the gate";
+            ASSERT_LT (openShare (reference.gate, 0, (int) reference.gate.size()), 0.9);
+            for (const int blockSize : { 64, 192 })
+                EXPECT_TRUE (readingFor (blockSize) == reference) << "block size " << blockSize << ", expert " << expert << ", level on " << levelOn;
+        }
+}
+
 TEST (SEventDetector, AnAnalysisTakesEffectAfterTheSampleThatCompletesTheHop)
 {
     // Only the level gate, set to open the moment the level leaves its

@@ -174,8 +174,59 @@ void SEventDetector::process (const float* input, float* output, int numSamples)
     brightnessMeter.update (peaks.brightness);
 }
 
+bool SEventDetector::runSteadyGates (float* output, int count, BlockPeaks& peaks) noexcept
+{
+    // Between two analyses each feature follows one linear ramp, whose
+    // values only move one way (each is the target less a multiple of the
+    // step, rounded; the first one after a new target lies between the old
+    // value and the target). So the first and the last value of the stretch
+    // bound all the others: when neither crosses its gate's threshold, no
+    // gate changes anywhere in it, the output holds one value, and each peak
+    // is the larger end. Gates rarely change: this is nearly every stretch.
+    // Otherwise runGates() goes sample by sample.
+    if (count <= 0)
+        return true;
+
+    const auto firstLevel = levelRamp.current, lastLevel = levelRamp.valueAfter (count - 1);
+    const auto firstNoisiness = noisinessRamp.current, lastNoisiness = noisinessRamp.valueAfter (count - 1);
+    const auto firstBrightness = brightnessRamp.current, lastBrightness = brightnessRamp.valueAfter (count - 1);
+
+    // A gate stays as it is when both ends keep it so (NaN never does).
+    const auto holds = [] (bool open, float first, float last, float on, float off) noexcept
+    {
+        return open ? (first >= off && last >= off) : (first <= on && last <= on);
+    };
+    if (! holds (levelGateOpen, firstLevel, lastLevel, levelOn, levelOff)
+        || ! holds (noiseGateOpen, firstNoisiness, lastNoisiness, noiseOn, noiseOff)
+        || ! holds (brightGateOpen, firstBrightness, lastBrightness, brightOn, brightOff))
+        return false;
+
+    const auto raise = [] (float& peak, float first, float last) noexcept
+    {
+        if (first > peak)
+            peak = first;
+        if (last > peak)
+            peak = last;
+    };
+    raise (peaks.level, firstLevel, lastLevel);
+    if (levelGateOpen)
+        raise (peaks.noisiness, firstNoisiness, lastNoisiness);
+    if (expertBrightness || (noiseGateOpen && levelGateOpen))
+        raise (peaks.brightness, firstBrightness, lastBrightness);
+
+    std::fill (output, output + count, levelGateOpen && noiseGateOpen && brightGateOpen ? 1.0f : 0.0f);
+
+    levelRamp.advanceBy (count);
+    noisinessRamp.advanceBy (count);
+    brightnessRamp.advanceBy (count);
+    return true;
+}
+
 void SEventDetector::runGates (float* output, int count, BlockPeaks& peaks) noexcept
 {
+    if (runSteadyGates (output, count, peaks))
+        return;
+
     // Local copies: the output pointer could alias any float member, which
     // would keep the compiler from holding the state in registers.
     auto level = levelRamp;

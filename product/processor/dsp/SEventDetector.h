@@ -4,6 +4,7 @@
 #include "product/processor/dsp/WindowFunction.h"
 #include "product/processor/dsp/YinAnalyser.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace zelk
@@ -41,6 +42,25 @@ struct FeatureRamp
             remaining -= 1.0f;
             current = target - remaining * step;
         }
+    }
+
+    /** The value after `count` calls of advance(), without changing the
+        ramp: the same bits (remaining holds whole numbers of samples, which
+        it counts down exactly). */
+    [[nodiscard]] float valueAfter (int count) const noexcept
+    {
+        if (count <= 0 || remaining <= 0.0f)
+            return current;
+        return target - (remaining - std::min ((float) count, remaining)) * step;
+    }
+
+    /** `count` calls of advance() at once. */
+    void advanceBy (int count) noexcept
+    {
+        if (count <= 0 || remaining <= 0.0f)
+            return;
+        remaining -= std::min ((float) count, remaining);
+        current = target - remaining * step;
     }
 };
 
@@ -143,6 +163,7 @@ private:
     };
 
     void runGates (float* output, int count, BlockPeaks& peaks) noexcept;
+    [[nodiscard]] bool runSteadyGates (float* output, int count, BlockPeaks& peaks) noexcept;
     void releaseFrame() noexcept;
 
     // Signal state; audio thread between prepares.
