@@ -2,7 +2,8 @@
 // shaping, division, extra outputs) at 48 kHz stereo in 64- and 512-sample
 // blocks, with the defaults and with S-Range on, reported as CPU seconds per
 // second of audio. Beside it, in the same run, the detector alone on the same
-// signal, and its FFTs alone: the floor that the FFT work sets.
+// signal, and its FFTs alone: the floor that the FFT work sets; and the two
+// measured slice by slice side by side, with the ratio of their loads.
 
 #include "product/processor/KestraAudioProcessor.h"
 #include "tests/common/PrivateHome.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -92,19 +94,25 @@ void wholePlugin (benchmark::State& state)
     reportLoad (state, blockSize);
 }
 
+// The detector with the thresholds of the product's defaults.
+std::unique_ptr<zelk::SEventDetector> makeDetector()
+{
+    auto detector = std::make_unique<zelk::SEventDetector>();
+    detector->setSampleRate (sampleRate);
+    detector->setFrameSize (KestraAudioProcessor::frameSizeFor (sampleRate));
+    detector->levelOn = 0.00005f;
+    detector->levelOff = 0.000025f;
+    detector->brightOn = 0.35f;
+    detector->brightOff = 0.25f;
+    detector->noiseOn = 0.45f;
+    detector->noiseOff = 0.35f;
+    return detector;
+}
+
 void detectorAlone (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-
-    zelk::SEventDetector detector;
-    detector.setSampleRate (sampleRate);
-    detector.setFrameSize (KestraAudioProcessor::frameSizeFor (sampleRate));
-    detector.levelOn = 0.00005f;
-    detector.levelOff = 0.000025f;
-    detector.brightOn = 0.35f;
-    detector.brightOff = 0.25f;
-    detector.noiseOn = 0.45f;
-    detector.noiseOff = 0.35f;
+    auto detector = makeDetector();
 
     const auto& x = signal();
     std::vector<float> gate (static_cast<std::size_t> (blockSize));
@@ -117,7 +125,7 @@ void detectorAlone (benchmark::State& state)
     {
         if (position + static_cast<std::size_t> (blockSize) > x.size())
             position = 0;
-        detector.process (x.data() + position, gate.data(), blockSize);
+        detector->process (x.data() + position, gate.data(), blockSize);
         benchmark::DoNotOptimize (gate.data());
         position += static_cast<std::size_t> (blockSize);
     }
@@ -125,28 +133,39 @@ void detectorAlone (benchmark::State& state)
     reportLoad (state, blockSize);
 }
 
+// The analysis' transforms alone: a forward and an inverse of the frame
+// zero-padded to twice its length, on the same plans as the analysis (a
+// detector made first plans the sizes, as in the plug-in).
+struct AnalysisTransforms
+{
+    explicit AnalysisTransforms (int frame)
+    {
+        fft.setSize (2 * frame);
+        padded.allocate (static_cast<std::size_t> (2 * frame));
+        lags.allocate (static_cast<std::size_t> (2 * frame));
+        spectrum.allocate (static_cast<std::size_t> (2 * frame + 2));
+        std::copy (signal().begin(), signal().begin() + frame, padded.data());
+    }
+
+    void run() noexcept
+    {
+        fft.forward (padded.data(), spectrum.data());
+        fft.inverse (spectrum.data(), lags.data());
+        benchmark::DoNotOptimize (lags.data());
+    }
+
+    zelk::platform::RealFft fft;
+    zelk::platform::AlignedBuffer<float> padded, spectrum, lags;
+};
+
 // The analysis' transforms alone, as often as the detector makes them (once
-// per hop): a forward and an inverse of the frame zero-padded to twice its
-// length, on the same plans as the analysis.
+// per hop).
 void fftsAlone (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-
-    zelk::SEventDetector detector; // plans the sizes first, as in the plug-in
-    detector.setSampleRate (sampleRate);
-    detector.setFrameSize (KestraAudioProcessor::frameSizeFor (sampleRate));
-    const auto frame = detector.getFrameSize();
-    const auto hop = detector.getHop();
-
-    zelk::platform::RealFft paddedFft;
-    paddedFft.setSize (2 * frame);
-
-    zelk::platform::AlignedBuffer<float> padded, spectrum, lags;
-    padded.allocate (static_cast<std::size_t> (2 * frame));
-    lags.allocate (static_cast<std::size_t> (2 * frame));
-    spectrum.allocate (static_cast<std::size_t> (2 * frame + 2));
-    const auto& signal_ = signal();
-    std::copy (signal_.begin(), signal_.begin() + frame, padded.data());
+    const auto detector = makeDetector();
+    const auto hop = detector->getHop();
+    AnalysisTransforms transforms { detector->getFrameSize() };
 
     const zelk::platform::ScopedFlushDenormals flushDenormals;
     int phase = 0;
@@ -155,19 +174,72 @@ void fftsAlone (benchmark::State& state)
         // The analyses that fall into one block.
         phase += blockSize;
         for (; phase >= hop; phase -= hop)
-        {
-            paddedFft.forward (padded.data(), spectrum.data());
-            paddedFft.inverse (spectrum.data(), lags.data());
-            benchmark::DoNotOptimize (lags.data());
-        }
+            transforms.run();
     }
 
     reportLoad (state, blockSize);
 }
 
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+// The two above side by side: each iteration runs a slice of 64 blocks
+// through the detector, then the transforms of as many analyses as the
+// slice made, each timed on the thread's CPU clock, so that both see the
+// machine in the same state (its speed drifts by tens of percent within a
+// run). Reports both loads and the detector's as a multiple of its FFTs'.
+void detectorBesideItsFfts (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    constexpr int blocksPerSlice = 64;
+    auto detector = makeDetector();
+    const auto hop = detector->getHop();
+    AnalysisTransforms transforms { detector->getFrameSize() };
+
+    const auto& x = signal();
+    std::vector<float> gate (static_cast<std::size_t> (blockSize));
+    std::size_t position = 0;
+    int phase = 0;
+    double detectorSeconds = 0.0, fftSeconds = 0.0;
+
+    const zelk::platform::ScopedFlushDenormals flushDenormals;
+    for (auto _ : state)
+    {
+        int analyses = 0;
+        const auto start = threadCpuSeconds();
+        for (int block = 0; block < blocksPerSlice; ++block)
+        {
+            if (position + static_cast<std::size_t> (blockSize) > x.size())
+                position = 0;
+            detector->process (x.data() + position, gate.data(), blockSize);
+            benchmark::DoNotOptimize (gate.data());
+            position += static_cast<std::size_t> (blockSize);
+            for (phase += blockSize; phase >= hop; phase -= hop)
+                ++analyses;
+        }
+        const auto middle = threadCpuSeconds();
+        for (int i = 0; i < analyses; ++i)
+            transforms.run();
+        const auto end = threadCpuSeconds();
+
+        detectorSeconds += middle - start;
+        fftSeconds += end - middle;
+    }
+
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blocksPerSlice * blockSize / sampleRate;
+    state.counters["detector_core_percent"] = 100.0 * detectorSeconds / audioSeconds;
+    state.counters["ffts_core_percent"] = 100.0 * fftSeconds / audioSeconds;
+    state.counters["ratio"] = detectorSeconds / fftSeconds;
+}
+
 BENCHMARK (wholePlugin)->ArgNames ({ "block", "srange" })->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (2.0);
 BENCHMARK (detectorAlone)->ArgNames ({ "block" })->Args ({ 64 })->Args ({ 512 })->MinTime (2.0);
 BENCHMARK (fftsAlone)->ArgNames ({ "block" })->Args ({ 64 })->MinTime (2.0);
+BENCHMARK (detectorBesideItsFfts)->ArgNames ({ "block" })->Args ({ 64 })->MinTime (2.0);
 
 } // namespace
 
