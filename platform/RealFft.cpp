@@ -1,5 +1,7 @@
 #include "platform/RealFft.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -8,8 +10,6 @@
 #include <fftw3.h>
 #include <functional>
 #include <mutex>
-
-#include "platform/CpuFeatures.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>

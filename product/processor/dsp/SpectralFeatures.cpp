@@ -1,10 +1,9 @@
 #include "product/processor/dsp/SpectralFeatures.h"
 
-#include <cmath>
-
 #include "platform/CpuFeatures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>

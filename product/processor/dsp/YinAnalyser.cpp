@@ -1,11 +1,11 @@
 #include "product/processor/dsp/YinAnalyser.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include "platform/CpuFeatures.h"
 
 #if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__)
     #include <emmintrin.h>
@@ -50,8 +50,8 @@ struct Search
     int bestLag = 1;
     int limit = 0;
 
-    // Lag t's vertex v, already known to be lower than the best at the start
-    // of its group: taken when it still is (lags go in order).
+    // Lag t's vertex v, taken when it is lower than the best so far (lags
+    // come in order).
     void take (int t, float v) noexcept
     {
         if (v < best)
