@@ -1,5 +1,17 @@
 #pragma once
 
+// Code with an AVX2 form builds that form function by function (the rest of
+// the build stays SSE2, for every x86-64 processor) and runs it only where
+// hasAvx2() says so. ZELK_AVX2_FORMS is 1 where the compiler can build such
+// functions (with <immintrin.h>); ZELK_AVX2_TARGET marks one.
+#if defined(__GNUC__) && defined(__x86_64__)
+    #define ZELK_AVX2_FORMS 1
+    #define ZELK_AVX2_TARGET __attribute__ ((target ("avx2")))
+#else
+    #define ZELK_AVX2_FORMS 0
+    #define ZELK_AVX2_TARGET
+#endif
+
 namespace zelk::platform
 {
 /** Whether this processor, and the system's saving of its registers, allow

@@ -18,7 +18,7 @@
     #define ZELK_FFT_SSE2 0
 #endif
 
-#if ZELK_FFT_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#if ZELK_FFT_SSE2 && ZELK_AVX2_FORMS
     #include <immintrin.h>
     #define ZELK_FFT_AVX2 1
 #else
@@ -174,7 +174,7 @@ void powerSpectrum (const float* spectrum, float* scratch, std::size_t bins, flo
 // The same, four bins per 256-bit step: each square plus its partner's
 // (re^2 + im^2 in the real lane, as above), scaled, with the imaginary lanes
 // masked to zero. Same bits as powerSpectrum().
-__attribute__ ((target ("avx2"))) void powerSpectrumAvx2 (const float* spectrum, float* scratch, std::size_t bins, float scale) noexcept
+ZELK_AVX2_TARGET void powerSpectrumAvx2 (const float* spectrum, float* scratch, std::size_t bins, float scale) noexcept
 {
     const auto scales = _mm256_set1_ps (scale);
     const auto realLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, 0, -1, 0, -1, 0, -1, 0));

@@ -12,10 +12,9 @@
     #define ZELK_SPECTRAL_SSE2 0
 #endif
 
-#if ZELK_SPECTRAL_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#if ZELK_SPECTRAL_SSE2 && ZELK_AVX2_FORMS
     #include <immintrin.h>
     #define ZELK_SPECTRAL_AVX2 1
-    #define ZELK_SPECTRAL_AVX2_TARGET __attribute__ ((target ("avx2")))
 #else
     #define ZELK_SPECTRAL_AVX2 0
 #endif
@@ -232,7 +231,7 @@ int windowedGroupsSse2 (const float* spectrum, int i, int endBin, int last, Wind
 #if ZELK_SPECTRAL_AVX2
 // The same with the four lanes of double precision in one 256-bit vector:
 // the same operations per lane, so the same sums.
-ZELK_SPECTRAL_AVX2_TARGET int windowedGroupsAvx2 (const float* spectrum, int i, int endBin, int last, WindowFunction::SpectrumKernel kernel, float scale, double spacing, CentroidLanes& lanes) noexcept
+ZELK_AVX2_TARGET int windowedGroupsAvx2 (const float* spectrum, int i, int endBin, int last, WindowFunction::SpectrumKernel kernel, float scale, double spacing, CentroidLanes& lanes) noexcept
 {
     const auto centre = _mm_set1_ps (kernel.centre);
     const auto side = _mm_set1_ps (kernel.side);

@@ -14,12 +14,9 @@
     #define ZELK_YIN_SSE2 0
 #endif
 
-// The AVX2 forms are compiled for that target function by function and run
-// only where the processor has it.
-#if ZELK_YIN_SSE2 && defined(__x86_64__)
+#if ZELK_YIN_SSE2 && ZELK_AVX2_FORMS
     #include <immintrin.h>
     #define ZELK_YIN_AVX2 1
-    #define ZELK_AVX2_TARGET __attribute__ ((target ("avx2")))
 #else
     #define ZELK_YIN_AVX2 0
 #endif
