@@ -145,3 +145,82 @@ TEST_F (KestraGUIFixture, DbScaleReadsWithoutSignsFromTwelveDownToInfinity)
     EXPECT_NEAR (boxes[6].getY(), 189.0f, 1.0e-3f); // the minimum: the track's bottom
 }
 } // namespace kestra_test
+
+namespace kestra_test
+{
+namespace
+{
+/** A place on the canvas a host can point at, and the host parameter it
+    should name there (-1: none). */
+struct PointedAt
+{
+    const char* what;
+    juce::Point<int> canvas;
+    int parameter;
+};
+
+// The expert view open and S-Range on, S-Max at 0 dB and S-Min at -60 dB.
+const PointedAt pointedAt[] = {
+    { "S-Range button", { 418, 252 }, 1 },
+    { "level non-S slider", { 466, 120 }, 2 },
+    { "level non-S field", { 466, 216 }, 2 },
+    { "level S slider", { 514, 120 }, 3 },
+    { "level S field", { 514, 216 }, 3 },
+    { "solo non-S", { 466, 235 }, 4 },
+    { "solo S", { 514, 235 }, 5 },
+    { "window caption", { 383, 273 }, 6 },
+    { "window knob", { 383, 300 }, 6 },
+    { "window knob's value text", { 383, 330 }, 6 },
+    { "crossfade caption", { 490, 273 }, 7 },
+    { "crossfade knob", { 490, 300 }, 7 },
+    { "bright", { 40, 46 }, 8 },
+    { "bright/dark slider", { 40, 150 }, 8 },
+    { "dark", { 40, 238 }, 8 },
+    { "quiet", { 70, 272 }, 9 },
+    { "loud", { 280, 272 }, 9 },
+    { "quiet/loud slider", { 175, 291 }, 9 },
+    { "quiet/loud field", { 320, 290 }, 9 },
+    { "tone", { 70, 308 }, 10 },
+    { "noise", { 280, 308 }, 10 },
+    { "tone/noise slider", { 175, 325 }, 10 },
+    { "tone/noise field", { 320, 324 }, 10 },
+    { "S-Max line", { 250, 21 }, 11 },
+    { "S-Max mirror line", { 250, 236 }, 11 },
+    { "S-Max value", { 420, 33 }, 11 },
+    { "S-Min line", { 250, 129 }, 12 },
+    { "S-Min value", { 420, 118 }, 12 },
+    { "title", { 40, 15 }, -1 },
+    { "display between the lines", { 250, 70 }, -1 },
+    { "expert button", { 92, 250 }, -1 },
+    { "panel beside the faders", { 440, 150 }, -1 },
+    { "drawer", { 20, 320 }, -1 },
+};
+} // namespace
+
+TEST_F (KestraGUIFixture, EveryPlaceTheHostPointsAtNamesItsParameter)
+{
+    globals().setProperty (ProductStateIds::expertsettings, true, nullptr);
+    params().setProperty (ProductStateIds::srangeenabled, true, nullptr);
+    open();
+    shell->setVisible (true); // as the host shows it
+    const auto scale = static_cast<float> (shell->getWidth()) / KestraGUI::canvasWidth;
+
+    // The host asks the editor it was given about the component under the
+    // mouse, in the window's pixels (120 %).
+    const auto under = [&] (juce::Point<int> canvas)
+    { return shell->getComponentAt ((canvas.toFloat() * scale).roundToInt()); };
+    const auto askAt = [&] (juce::Point<int> canvas)
+    { return shell->getControlParameterIndex (*under (canvas)); };
+
+    for (const auto& p : pointedAt)
+    {
+        ASSERT_NE (under (p.canvas), nullptr) << p.what;
+        EXPECT_EQ (askAt (p.canvas), p.parameter) << p.what << ", under the mouse: \"" << under (p.canvas)->getName() << "\"";
+    }
+
+    // With S-Range off the lines are gone: the display names nothing.
+    params().setProperty (ProductStateIds::srangeenabled, false, nullptr);
+    EXPECT_EQ (askAt ({ 250, 21 }), -1);
+    EXPECT_EQ (askAt ({ 420, 118 }), -1);
+}
+} // namespace kestra_test

@@ -373,6 +373,26 @@ protected:
     {
         return image.getPixelAt (static_cast<int> (x * scale), static_cast<int> (y * scale));
     }
+
+    struct BubbleText
+    {
+        int leftOfGap = 0, rightOfGap = 0; // text-coloured pixels beside the handle
+    };
+
+    /** Paints the slider and counts the pixels in the value bubble's colour
+        level with the handle: left of the 12 px gap, and right of it. */
+    BubbleText bubbleTextPixels (KestraSlider& s, const juce::String& pictureName)
+    {
+        const auto image = paintComponent (s, 1.0f, scheme ("background_panel"));
+        writePicture (image, pictureName);
+        const auto h = handleCentre (s);
+        BubbleText text;
+        for (int y = static_cast<int> (h.y) - 8; y <= static_cast<int> (h.y) + 8; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (coloursClose (image.getPixelAt (x, y), scheme ("labeltext"), 60))
+                    (x < h.x - 12.0f ? text.leftOfGap : text.rightOfGap) += 1;
+        return text;
+    }
 };
 
 TEST_F (KestraSliderPaintTest, LevelFaderShowsHandleBarAndTrack)
@@ -464,16 +484,78 @@ TEST_F (KestraSliderPaintTest, ValueBubbleLeftOfTheHandle)
     setPlain (ids::brightness_threshold, 50.0f);
     ASSERT_TRUE (v.isValueBubbleShown());
 
-    const auto image = paintComponent (v, 1.0f, scheme ("background_panel"));
-    writePicture (image, "slider-value-bubble");
+    const auto text = bubbleTextPixels (v, "slider-value-bubble");
+    EXPECT_GT (text.leftOfGap, 10);
+    EXPECT_EQ (text.rightOfGap, 0);
+}
+
+TEST_F (KestraSliderPaintTest, HoveringTheHandleShowsTheValueBubble)
+{
+    auto& v = makeMeterSlider (true, ids::brightness_threshold, EditorRanges::brightDarkRange);
+    v.setBounds (0, 40, 80, 179);
+    v.setValueBubbleShown (false);
     const auto h = handleCentre (v);
-    int textPixels = 0, rightOfGap = 0;
-    for (int y = static_cast<int> (h.y) - 8; y <= static_cast<int> (h.y) + 8; ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (coloursClose (image.getPixelAt (x, y), scheme ("labeltext"), 60))
-                (x < h.x - 12.0f ? textPixels : rightOfGap) += 1;
-    EXPECT_GT (textPixels, 10);
-    EXPECT_EQ (rightOfGap, 0);
+
+    v.mouseMove (mouseEvent (v, h.translated (0, 20)));
+    EXPECT_FALSE (v.isValueBubbleShown()) << "the mouse beside the handle";
+    EXPECT_EQ (bubbleTextPixels (v, "slider-no-bubble").leftOfGap, 0);
+
+    v.mouseMove (mouseEvent (v, h.translated (0, 6)));
+    EXPECT_TRUE (v.isValueBubbleShown()) << "the mouse over the handle";
+    EXPECT_GT (bubbleTextPixels (v, "slider-hover-bubble").leftOfGap, 10);
+
+    // The mouse gone, the bubble stays 750 ms.
+    ScopedTestClock::now += 0.7;
+    v.decayMeter (ScopedTestClock::now * 1000.0);
+    EXPECT_TRUE (v.isValueBubbleShown());
+    ScopedTestClock::now += 0.1;
+    v.decayMeter (ScopedTestClock::now * 1000.0);
+    EXPECT_FALSE (v.isValueBubbleShown());
+
+    // The level faders and the horizontal rows show none.
+    auto& level = makeLevelSlider();
+    level.mouseMove (mouseEvent (level, handleCentre (level)));
+    EXPECT_FALSE (level.isValueBubbleShown());
+    auto& row = makeMeterSlider (false, ids::pitch_threshold, EditorRanges::toneNoiseRange);
+    row.mouseMove (mouseEvent (row, handleCentre (row)));
+    EXPECT_FALSE (row.isValueBubbleShown());
+}
+
+TEST_F (KestraSliderPaintTest, ThePeakMarkerStaysWhereTheMeterPeakedAfterTheBarEmpties)
+{
+    auto& v = makeMeterSlider (true, ids::brightness_threshold, EditorRanges::brightDarkRange);
+    setPlain (ids::brightness_threshold, 35.0f);
+    v.setValueBubbleShown (false);
+    const auto panel = scheme ("background_panel");
+    const auto cx = v.getWidth() / 2.0f;
+
+    // A peak above the threshold marks the S side, one below it the non-S side.
+    struct Case
+    {
+        float peak;
+        const char* colour;
+    };
+    for (const auto& c : { Case { 80.0f, "signal_s" }, Case { 20.0f, "signal_nos" } })
+    {
+        SCOPED_TRACE (c.peak);
+        ScopedTestClock::now += 10.0; // the last peak long gone
+        v.decayMeter (ScopedTestClock::now * 1000.0);
+        v.setMeterValue (c.peak);
+        ScopedTestClock::now += 0.3; // the bar has emptied, the peak still holds
+        v.decayMeter (ScopedTestClock::now * 1000.0);
+        ASSERT_EQ (v.getMeterValue(), 0.0f);
+        ASSERT_EQ (v.getPeakDisplay(), c.peak);
+
+        const auto image = paintComponent (v, 1.0f, panel);
+        writePicture (image, "slider-peak-marker-" + juce::String (c.peak));
+        const auto marker = v.positionOf (c.peak / 100.0f);
+        // The marker is 1.6 px thick: the two rows it covers are mostly its colour.
+        EXPECT_COLOUR_NEAR (pixel (image, cx, marker - 0.5f), scheme (c.colour), 60);
+        EXPECT_COLOUR_NEAR (pixel (image, cx, marker + 0.5f), scheme (c.colour), 60);
+        // Beyond it only the track: no bar.
+        for (const auto away : { -4.0f, 4.0f })
+            EXPECT_FALSE (coloursClose (pixel (image, cx, marker + away), scheme (c.colour), 60)) << away;
+    }
 }
 } // namespace
 

@@ -20,11 +20,13 @@
 #include "product/processor/KestraAudioProcessor.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
+#include "product/processor/dsp/SampleFunctions.h"
 #include "product/processor/dsp/WaveformPoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -150,6 +152,14 @@ float pixelOf (const zelk::KestraWaveformDisplay& display, double value)
     return pixel;
 }
 
+double valueAt (const zelk::KestraWaveformDisplay& display, float pixel)
+{
+    double value = 0.0;
+    auto axis = display.getLevelAxis();
+    axis.pixelsToValues (&pixel, &value, 1);
+    return value;
+}
+
 juce::MouseEvent mouseEventFor (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
     juce::Point<float> downPosition)
 {
@@ -158,8 +168,9 @@ juce::MouseEvent mouseEventFor (juce::Component& component, juce::Point<float> p
 
 // Drags a handle vertically from its centre line to `toY` (display pixels) in
 // a few mouse events, as a user does. The handle follows the value it reports,
-// so each event is given relative to where the handle is at that moment.
-void dragHandle (zelk::GraphDragHandle& handle, float toY, juce::ModifierKeys extra = {})
+// so each event is given relative to where the handle is at that moment. With
+// `release` false the button stays down; releaseHandle lets it go.
+void dragHandle (zelk::GraphDragHandle& handle, float toY, juce::ModifierKeys extra = {}, bool release = true)
 {
     const auto buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
     const auto startY = handle.centre.y;
@@ -171,8 +182,18 @@ void dragHandle (zelk::GraphDragHandle& handle, float toY, juce::ModifierKeys ex
     for (int step = 1; step <= 5; ++step)
         handle.mouseDrag (mouseEventFor (handle, local (startY + (toY - startY) * (float) step / 5.0f), buttons, down));
 
+    if (release)
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        handle.mouseUp (mouseEventFor (handle, local (toY), {}, down));
+    }
+}
+
+void releaseHandle (zelk::GraphDragHandle& handle)
+{
     juce::ModifierKeys::currentModifiers = {};
-    handle.mouseUp (mouseEventFor (handle, local (toY), {}, down));
+    const auto at = juce::Point<float> (20.0f, handle.centre.y - (float) handle.getY());
+    handle.mouseUp (mouseEventFor (handle, at, {}, at));
 }
 
 bool columnHolds (const juce::Image& image, int x, juce::Colour colour)
@@ -333,6 +354,76 @@ TEST (WaveformDisplay, DraggingALineWritesItsThresholdAsOneUndoStep)
     // A double click writes the range's default.
     d.graphHandleDoubleClicked (&d.getSMinHandle (false), mouseEventFor (d, {}, {}, {}));
     EXPECT_DOUBLE_EQ ((double) f.params()[ids::smin], -60.0);
+}
+
+TEST (WaveformDisplay, ALineDraggedAcrossTheCentreStaysUnderTheMouseUntilReleased)
+{
+    DisplayFixture f;
+    f.setSRange (true);
+    auto& d = *f.display;
+    constexpr float centre = 130.0f;
+
+    struct Case
+    {
+        bool mirror;
+        float toY; // across the centre line, display pixels
+    };
+    for (const auto& c : { Case { false, 200.0f }, Case { true, 40.0f } })
+    {
+        SCOPED_TRACE (c.mirror ? "the mirror line" : "the upper line");
+        f.params().setProperty (ids::smax, -10.0, nullptr);
+        auto& dragged = d.getSMaxHandle (c.mirror);
+        auto& other = d.getSMaxHandle (! c.mirror);
+
+        dragHandle (dragged, c.toY, {}, false);
+        EXPECT_NEAR (dragged.centre.y, c.toY, 0.5f) << "held: the line is where the mouse is";
+        EXPECT_NEAR (other.centre.y, 2.0f * centre - c.toY, 0.5f) << "its partner mirrors it";
+        const auto written = (double) f.params()[ids::smax];
+        EXPECT_NEAR (written, zelk::gainToDb ((float) std::abs (valueAt (d, c.toY))), 0.05) << "the level of the mouse's distance from the centre";
+
+        releaseHandle (dragged);
+        EXPECT_DOUBLE_EQ ((double) f.params()[ids::smax], written) << "letting go keeps the level";
+        EXPECT_LT (d.getSMaxHandle (false).centre.y, centre) << "released: the upper line is above the centre again";
+        EXPECT_NEAR (d.getSMaxHandle (false).centre.y, std::min (c.toY, 2.0f * centre - c.toY), 0.5f);
+        EXPECT_GT (d.getSMaxHandle (true).centre.y, centre);
+    }
+}
+
+TEST (WaveformDisplay, LabelsSitBetweenTheLinesOnlyAboveMinusThreeDecibels)
+{
+    DisplayFixture f;
+    f.setSRange (true);
+    auto& d = *f.display;
+
+    struct Case
+    {
+        bool sMax;
+        double decibels;
+        bool between;
+    };
+    const Case cases[] = {
+        { true, 6.0, true },
+        { true, -2.9, true },
+        { true, -3.0, false },
+        { true, -3.1, false },
+        { false, -2.9, true },
+        { false, -3.0, false },
+        { false, -20.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.sMax ? "S-Max " : "S-Min ") << c.decibels << " dB");
+        f.params().setProperty (c.sMax ? ids::smax : ids::smin, c.decibels, nullptr);
+        const auto& upper = c.sMax ? d.getSMaxHandle (false) : d.getSMinHandle (false);
+        const auto& lower = c.sMax ? d.getSMaxHandle (true) : d.getSMinHandle (true);
+        const auto& upperLabel = c.sMax ? d.getSMaxLabel (false) : d.getSMinLabel (false);
+        const auto& lowerLabel = c.sMax ? d.getSMaxLabel (true) : d.getSMinLabel (true);
+
+        // Between the lines: the upper label hangs below its line, the lower
+        // one stands on its line; outside they sit beyond them.
+        EXPECT_EQ (upperLabel.getY(), (int) (upper.centre.y - (c.between ? 0.0f : 16.0f)));
+        EXPECT_EQ (lowerLabel.getY(), (int) (lower.centre.y - (c.between ? 16.0f : 0.0f)));
+    }
 }
 
 TEST (WaveformDisplay, TypedThresholdsAreReadStrictlyAndClamped)
@@ -504,6 +595,86 @@ TEST (WaveformDisplay, SegmentsTakeTheirColoursAndOutputLevels)
     const auto limitedHeight = paths[2].path.getBounds().getHeight();
     const auto outlineHeight = paths[1].path.getBounds().getHeight();
     EXPECT_LT (limitedHeight, outlineHeight);
+}
+
+TEST (WaveformDisplay, AnSEventWithoutItsPeakIsMeasuredOverItsFirstTenthOfASecond)
+{
+    DisplayFixture f;
+    f.setSRange (true);
+    f.params().setProperty (ids::smin, -20.0, nullptr); // 0.1
+    f.params().setProperty (ids::smax, -12.0, nullptr); // 0.25
+    const auto sMinColour = juce::Colour (0xff0000ff), sMaxColour = juce::Colour (0xffff00ff);
+
+    // An S event over points 80 to 139 (6 ms apart: its first 0.1 s are
+    // points 80 to 96), and no peak with it: the display measures one.
+    struct Case
+    {
+        const char* what;
+        float firstTenth, rest;
+        juce::Colour expected, notExpected;
+    };
+    const Case cases[] = {
+        { "soft start, loud after: below S-Min", 0.05f, 0.9f, sMinColour, sMaxColour },
+        { "loud start, soft after: limited by S-Max", 0.5f, 0.05f, sMaxColour, sMinColour },
+    };
+
+    auto newest = 3.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> level (200, 0.02f), gate (200, 0.0f);
+        const std::vector<float> noPeak (200, 0.0f);
+        for (size_t i = 80; i < 140; ++i)
+        {
+            gate[i] = 1.0f;
+            level[i] = i <= 96 ? c.firstTenth : c.rest;
+        }
+
+        publish (f, newest += 0.5, level, gate, noPeak); // each window newer than the last
+        const auto paths = f.display->getPaths();
+        const auto holds = [&paths] (juce::Colour colour)
+        {
+            for (const auto& shape : paths)
+                if (shape.colour == colour)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE (holds (c.expected));
+        EXPECT_FALSE (holds (c.notExpected));
+        EXPECT_FALSE (holds (sColour));
+    }
+}
+
+TEST (WaveformDisplay, ASingleBucketPeakShowsAsAHalfPixelFlatTop)
+{
+    DisplayFixture f;
+    auto& d = *f.display;
+
+    // A quiet tone with one bucket at full scale, points 0.6 px apart: its
+    // sides are nearly vertical, and only the flat top and bottom give the
+    // spike's tip a visible width.
+    std::vector<float> level (200, 0.1f);
+    level[100] = 1.0f;
+    publish (f, 3.0, level, std::vector<float> (200, 0.0f), std::vector<float> (200, 0.0f));
+    d.frameTimeMs = d.getTimestampMs() - d.getClockOffsetMs() + 10.0 / d.getTimeAxis().scale * 1000.0; // no scroll
+    const auto image = f.paint();
+
+    // How far a pixel is from the background towards the non-S colour, 0..1.
+    const auto coverage = [] (juce::Colour c)
+    { return (float) (c.getGreen() - background.getGreen()) / (float) (nonSColour.getGreen() - background.getGreen()); };
+    const auto widest = [&] (int row)
+    {
+        auto most = 0.0f;
+        for (int x = 0; x < image.getWidth(); ++x)
+            most = std::max (most, coverage (image.getPixelAt (x, row)));
+        return most;
+    };
+
+    const auto top = (int) pixelOf (d, 1.0); // the tip lies 0.1 px into this row
+    const auto bottom = (int) pixelOf (d, -1.0);
+    EXPECT_GT (widest (top), 0.3f) << "half a pixel wide at the top";
+    EXPECT_GT (widest (bottom), 0.3f) << "and at the bottom";
+    EXPECT_LT (widest (top - 1), 0.05f) << "nothing above the tip";
 }
 
 TEST (WaveformDisplay, TheSColourShowsWhereTheProcessorFoundSEvents)
