@@ -259,8 +259,10 @@ void KestraGUI::exportPreset()
     fileChooser = presetGUIManager->makeExportPresetChooser (presetGUIManager->proposedExportFile(), presetGUIManager->getPresetFilePattern());
 
     // The manager sends the export event (the processor writes the file),
-    // gives a name typed without it the preset extension, and remembers the
-    // folder for the next export; a cancelled chooser changes nothing.
+    // gives a name typed without it the preset extension, tells a failed
+    // write and remembers the folder for the next export; a cancelled chooser
+    // changes nothing. Its messages belong to this editor.
+    presetGUIManager->editor = this;
     launchChooser (*fileChooser,
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
         [safe = SafeEditor (this)] (const juce::Array<juce::File>& files)
