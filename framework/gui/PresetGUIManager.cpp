@@ -135,17 +135,30 @@ juce::File PresetGUIManager::fileForName (const juce::String& name) const
 juce::File PresetGUIManager::proposedExportFile() const
 {
     const auto name = presetBaseName (state.getChildWithName (StateIds::params)[StateIds::progname].toString());
-
-    // The folder comes from the settings file that every instance shares: only
-    // an existing absolute folder is taken.
-    const auto stored = state.getChildWithName (StateIds::globalparams)[StateIds::lastexportfolder].toString();
-    auto folder = juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory()
-                      ? juce::File (stored)
-                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = chooserStartFolder();
 
     // "progname" comes from state files: a name that would lead to another folder proposes none.
     const auto usable = name.isNotEmpty() && name != "." && name != ".." && ! juce::File::isAbsolutePath (name);
-    return usable ? folder.getChildFile (name) : folder;
+    if (! usable)
+        return folder;
+
+    // Appended, not swapped: the dot in "Take 1.5" is part of the name.
+    const auto extension = extensionForSaving();
+    return folder.getChildFile (extension == "*" ? name : name + "." + extension);
+}
+
+juce::File PresetGUIManager::chooserStartFolder() const
+{
+    // The folder comes from the settings file that every instance shares: only
+    // an existing absolute folder is taken.
+    const auto stored = state.getChildWithName (StateIds::globalparams)[StateIds::lastexportfolder].toString();
+    if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
+        return juce::File (stored);
+
+    // Servers and minimal desktops often have no Documents folder; a chooser
+    // opened in a missing folder saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 //==============================================================================
@@ -216,7 +229,7 @@ void PresetGUIManager::presetMenuAction (const int& result)
         case importItemId:
         {
             const auto pattern = getImportFilePattern();
-            chooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", juce::File(), pattern);
+            chooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", chooserStartFolder(), pattern);
             juce::Component::SafePointer<PresetGUIManager> self (this);
             chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                 [self] (const juce::FileChooser& finished) {
@@ -424,14 +437,32 @@ void PresetGUIManager::exportFilesChosen (const juce::Array<juce::File>& files)
     if (files.size() != 1)
         return;
 
-    // JUCE's own browser (where the desktop has no chooser) takes the name as
-    // typed: give it the preset extension.
+    // A chooser without the extension (JUCE's own browser, or a desktop
+    // chooser given a name typed without it) returns the name as typed and
+    // asked its overwrite question about that name, not about the file that
+    // is written: the question is asked here.
     auto file = files.getReference (0);
     const auto extension = extensionForSaving();
-    if (extension != "*" && ! file.hasFileExtension (extension))
-        file = juce::File (file.getFullPathName() + "." + extension);
+    if (extension == "*" || file.hasFileExtension (extension))
+    {
+        exportToFile (file);
+        return;
+    }
 
-    exportToFile (file);
+    file = juce::File (file.getFullPathName() + "." + extension);
+    if (! file.existsAsFile())
+    {
+        exportToFile (file);
+        return;
+    }
+
+    const auto message = "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + "."
+                         + overwriteQuestion;
+    juce::Component::SafePointer<PresetGUIManager> self (this);
+    askOkCancel (replaceTitle, message, editor, [self, file] (int answer) {
+        if (self != nullptr && answer == 1)
+            self->exportToFile (file);
+    });
 }
 
 void PresetGUIManager::exportToFile (const juce::File& file)

@@ -67,8 +67,9 @@ public:
     /** What the choosers' answers come to: the chosen files. */
     void importFilesChosen (const juce::Array<juce::File>& files);
     /** Exports to the chosen file, given the preset extension when it was
-        typed without. A failed write is told and leaves "lastexportfolder"
-        as it was. */
+        typed without; a file that only then turns out to exist is replaced
+        only when the user agrees. A failed write is told and leaves
+        "lastexportfolder" as it was. */
     void exportFilesChosen (const juce::Array<juce::File>& files);
     [[nodiscard]] std::unique_ptr<juce::FileChooser> makeExportPresetChooser (juce::File initialFile, juce::String patterns);
 
@@ -82,10 +83,14 @@ public:
         the name already ends with it. Invalid for an empty name or one that
         leads outside the folder. */
     [[nodiscard]] juce::File fileForName (const juce::String& name) const;
-    /** The proposed file of an export: the last part of "progname" in the
-        last export folder (when that is an existing absolute folder), else in
-        the documents folder. */
+    /** The proposed file of an export: the last part of "progname" with the
+        preset extension, so that the chooser's own overwrite question is
+        asked about the file that is written, in chooserStartFolder. */
     [[nodiscard]] juce::File proposedExportFile() const;
+    /** Where the import and export choosers open: the last export folder
+        when it is an existing absolute folder, else the documents folder when
+        it exists, else the home folder. */
+    [[nodiscard]] juce::File chooserStartFolder() const;
 
     juce::ValueTree state; // the processor's state root "plugindata"
     juce::String headerText; // section header above the preset entries; none when empty

@@ -320,23 +320,38 @@ TEST (PresetMenuActions, LoadImportExportAndTheFolder)
     EXPECT_EQ (f.exports, juce::StringArray (exported.getFullPathName()));
     EXPECT_TRUE (exported.existsAsFile());
     EXPECT_EQ (f.processor.globalParams[ids::lastexportfolder].toString(), exportFolder.getFullPathName());
-    EXPECT_EQ (f.manager->proposedExportFile(), exportFolder.getChildFile ("Soft")) << "the last folder, the name's last part";
+    EXPECT_EQ (f.manager->proposedExportFile(), exportFolder.getChildFile ("Soft.ksrapreset"))
+        << "the last folder, the name's last part with the extension the file gets";
 
+    // The choosers open in a folder that exists: the remembered one, else
+    // Documents, else the home folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    for (const auto* stored : { "relative/folder", "/no/such/folder", "" })
+    ASSERT_TRUE (documents.isAChildOf (home)) << "the tests' own home";
+    for (const bool documentsExist : { true, false })
     {
-        f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
-        EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("Soft")) << stored;
+        if (documentsExist)
+            documents.createDirectory();
+        else
+            documents.deleteRecursively();
+
+        const auto start = documentsExist ? documents : home;
+        for (const auto* stored : { "relative/folder", "/no/such/folder", "" })
+        {
+            f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
+            EXPECT_EQ (f.manager->chooserStartFolder(), start) << stored;
+            EXPECT_EQ (f.manager->proposedExportFile(), start.getChildFile ("Soft.ksrapreset")) << stored;
+        }
     }
     // A stored name that would lead to another folder proposes none; a path
     // proposes its last part.
     for (const auto* stored : { "..", ".", "Vocals\\.." })
     {
         f.processor.params.setProperty (ids::progname, stored, nullptr);
-        EXPECT_EQ (f.manager->proposedExportFile(), documents) << stored;
+        EXPECT_EQ (f.manager->proposedExportFile(), home) << stored;
     }
     f.processor.params.setProperty (ids::progname, "/etc/passwd", nullptr);
-    EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("passwd"));
+    EXPECT_EQ (f.manager->proposedExportFile(), home.getChildFile ("passwd.ksrapreset"));
 
     f.exports.clear();
     f.manager->exportFilesChosen ({});
