@@ -11,7 +11,7 @@ namespace
 juce::Array<juce::File> listSorted (const juce::File& folder, int whatToFind, const juce::String& pattern)
 {
     auto entries = folder.findChildFiles (whatToFind, false, pattern);
-    entries.removeIf ([] (const juce::File& f) { return f.isHidden() || f.getFileName().startsWithChar ('.'); });
+    entries.removeIf (&isHiddenFromPresetMenus);
     std::sort (entries.begin(), entries.end(), [] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b) < 0; });
     return entries;
 }
@@ -36,6 +36,11 @@ void addSubfolders (juce::PopupMenu& menu, std::map<int, juce::String>& idToPath
     }
 }
 } // namespace
+
+bool isHiddenFromPresetMenus (const juce::File& file)
+{
+    return file.getFileName().startsWithChar ('.') || file.isHidden();
+}
 
 juce::String presetDisplayName (const juce::File& file)
 {

@@ -23,6 +23,11 @@ namespace zelk
     ignores case finds its file). Parts without a match stay as given. */
 [[nodiscard]] juce::File matchExistingCase (const juce::File& file, const juce::File& root);
 
+/** True for a file or folder that the menus never list: hidden ones, and
+    any whose name starts with a dot (the processor's safe writer names its
+    temporary files so). It need not exist. */
+[[nodiscard]] bool isHiddenFromPresetMenus (const juce::File& file);
+
 /** Adds an item of its own for one preset file: (menu, item id, file, ticked). */
 using PresetMenuItemMaker = std::function<void (juce::PopupMenu&, int, const juce::File&, bool)>;
 

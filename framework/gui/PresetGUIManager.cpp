@@ -19,7 +19,9 @@ const char* const replaceInitTitle = "Replace Init preset?";
 const char* const replaceInitMessage = "The Init preset gets automatically loaded when new instances of Kestra are "
                                        "created. Do you want to overwrite the initial settings?";
 const char* const replaceTitle = "Replace existing preset?";
-const char* const replaceMessageTail = " already exists in the presets folder. Do you want to overwrite the file?";
+const char* const overwriteQuestion = " Do you want to overwrite the file?";
+const char* const saveFailedTitle = "Preset not saved.";
+const char* const exportFailedTitle = "Preset not exported.";
 
 void askWithMessageBox (const juce::String& title, const juce::String& message, juce::Component* associated,
     std::function<void (int)> answer)
@@ -32,6 +34,28 @@ void askWithMessageBox (const juce::String& title, const juce::String& message, 
                        .withButton ("Cancel")
                        .withAssociatedComponent (associated);
     juce::AlertWindow::showAsync (options, std::move (answer));
+}
+
+void tellWithMessageBox (const juce::String& title, const juce::String& message, juce::Component* associated)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton (" OK ")
+                       .withAssociatedComponent (associated);
+    juce::AlertWindow::showAsync (options, nullptr);
+}
+
+// Makes the folder with any missing parents. JUCE reports a part of its path
+// that is a regular file only as "File exists": that part is named instead.
+juce::Result createFolder (const juce::File& folder)
+{
+    const auto made = folder.createDirectory();
+    for (auto part = folder; made.failed() && part.getParentDirectory() != part; part = part.getParentDirectory())
+        if (part.existsAsFile())
+            return juce::Result::fail (part.getFullPathName() + " is a file, not a folder");
+    return made;
 }
 
 // The name without a trailing ".<extension>" typed along with it.
@@ -54,22 +78,28 @@ PresetGUIManager::PresetGUIManager (const juce::ValueTree& stateToUse,
     , extensions { extension }
     , askForText (&showTextInputDialog)
     , askOkCancel (&askWithMessageBox)
+    , tell (&tellWithMessageBox)
 {
     loadCallback = [this, loadEventId] (juce::String path) { sendGuiEvent (loadEventId, path); };
-    exportCallback = [this, exportEventId] (juce::String path) { sendGuiEvent (exportEventId, path); };
+    exportCallback = [this, exportEventId] (juce::String path) { return sendGuiEvent (exportEventId, path); };
 }
 
 PresetGUIManager::~PresetGUIManager() = default;
 
-void PresetGUIManager::sendGuiEvent (const juce::Identifier& eventId, const juce::String& path)
+juce::Result PresetGUIManager::sendGuiEvent (const juce::Identifier& eventId, const juce::String& path)
 {
     auto events = state.getChildWithName (StateIds::guievents);
     if (! events.isValid())
-        return;
+        return juce::Result::fail ("The plug-in took no request");
 
+    // The processor handles the event inside appendChild and removes it; it
+    // leaves the reason of a failure on the node, which this handle still holds.
     juce::ValueTree event (eventId);
     event.setProperty (StateIds::filepath, path, nullptr);
     events.appendChild (event, nullptr);
+
+    const auto error = event[StateIds::error].toString();
+    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
 }
 
 juce::String PresetGUIManager::getPresetFilePattern() const
@@ -105,17 +135,30 @@ juce::File PresetGUIManager::fileForName (const juce::String& name) const
 juce::File PresetGUIManager::proposedExportFile() const
 {
     const auto name = presetBaseName (state.getChildWithName (StateIds::params)[StateIds::progname].toString());
-
-    // The folder comes from the settings file that every instance shares: only
-    // an existing absolute folder is taken.
-    const auto stored = state.getChildWithName (StateIds::globalparams)[StateIds::lastexportfolder].toString();
-    auto folder = juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory()
-                      ? juce::File (stored)
-                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = chooserStartFolder();
 
     // "progname" comes from state files: a name that would lead to another folder proposes none.
     const auto usable = name.isNotEmpty() && name != "." && name != ".." && ! juce::File::isAbsolutePath (name);
-    return usable ? folder.getChildFile (name) : folder;
+    if (! usable)
+        return folder;
+
+    // Appended, not swapped: the dot in "Take 1.5" is part of the name.
+    const auto extension = extensionForSaving();
+    return folder.getChildFile (extension == "*" ? name : name + "." + extension);
+}
+
+juce::File PresetGUIManager::chooserStartFolder() const
+{
+    // The folder comes from the settings file that every instance shares: only
+    // an existing absolute folder is taken.
+    const auto stored = state.getChildWithName (StateIds::globalparams)[StateIds::lastexportfolder].toString();
+    if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
+        return juce::File (stored);
+
+    // Servers and minimal desktops often have no Documents folder; a chooser
+    // opened in a missing folder saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 //==============================================================================
@@ -186,7 +229,7 @@ void PresetGUIManager::presetMenuAction (const int& result)
         case importItemId:
         {
             const auto pattern = getImportFilePattern();
-            chooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", juce::File(), pattern);
+            chooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", chooserStartFolder(), pattern);
             juce::Component::SafePointer<PresetGUIManager> self (this);
             chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                 [self] (const juce::FileChooser& finished) {
@@ -250,46 +293,103 @@ void PresetGUIManager::saveCurrentProgramFlow (juce::UndoManager* undoManager, c
 void PresetGUIManager::confirmAndSavePreset (bool cancelled, const juce::String& typedText, juce::UndoManager* undoManager)
 {
     // An empty name is no name: as good as cancelling.
-    const auto name = withoutExtension (typedText.trim(), extensionForSaving());
-    if (cancelled || name.isEmpty())
+    const auto typed = withoutExtension (typedText.trim(), extensionForSaving());
+    if (cancelled || typed.isEmpty())
         return;
 
-    // A name that leads outside the presets folder is refused before anything
-    // changes. A name that differs from an existing file only in case means
-    // that file, as it would where names ignore case.
-    const auto file = matchExistingCase (fileForName (name), presetsFolder);
-    if (file == juce::File())
+    if (const auto refusal = whyNameIsRefused (typed); refusal.isNotEmpty())
+    {
+        tell (saveFailedTitle, refusal, editor);
         return;
+    }
+
+    // Stored as every load stores it ('\' between folders), so that the host
+    // shows the same program name after a save as after loading the file. A
+    // name that differs from an existing file only in case means that file,
+    // as it would where names ignore case.
+    const auto named = fileForName (typed);
+    const auto name = presetNameForFile (named, presetsFolder);
+    const auto file = matchExistingCase (named, presetsFolder);
 
     auto params = state.getChildWithName (StateIds::params);
+    const NameBeforeSave before { params[StateIds::progname], params[StateIds::presetundotimestamp], name };
     params.setProperty (StateIds::progname, name, undoManager);
     const auto stamp = undoManager != nullptr ? EditorTiming::currentUndoTransactionTime (*undoManager) : juce::int64 { 0 };
     params.setProperty (StateIds::presetundotimestamp, stamp, undoManager);
 
     if (! file.exists())
     {
-        saveToFile (file);
+        saveToFile (file, before, undoManager);
         return;
     }
 
     const bool isInit = file.getFileNameWithoutExtension().equalsIgnoreCase (initPresetName);
     const juce::String title = isInit ? replaceInitTitle : replaceTitle;
-    const juce::String message = isInit ? juce::String (replaceInitMessage) : "\"" + name + "\"" + replaceMessageTail;
+    const juce::String message = isInit ? juce::String (replaceInitMessage) : "\"" + name + "\" already exists in the presets folder." + overwriteQuestion;
 
     juce::Component::SafePointer<PresetGUIManager> self (this);
-    askOkCancel (title, message, editor, [self, file] (int answer) {
+    askOkCancel (title, message, editor, [self, file, before, undoManager] (int answer) {
         if (self != nullptr && answer == 1)
-            self->saveToFile (file);
+            self->saveToFile (file, before, undoManager);
     });
 }
 
-void PresetGUIManager::saveToFile (const juce::File& file)
+juce::String PresetGUIManager::whyNameIsRefused (const juce::String& name) const
 {
-    if (! file.getParentDirectory().createDirectory())
+    const auto quoted = "\"" + name + "\"";
+
+    if (presetsFolder == juce::File())
+        return "The presets folder could not be created.";
+
+    if (name.endsWithChar (presetNameSeparator) || name.endsWithChar ('/'))
+        return quoted + " has no name after its last folder separator.";
+
+    const auto file = fileForName (name);
+    if (file == juce::File())
+        return quoted + " leads outside the presets folder.";
+
+    // The menu lists neither hidden entries nor anything below its depth: a
+    // preset saved there could never be loaded from it.
+    int folders = 0;
+    for (auto part = file; part != presetsFolder; part = part.getParentDirectory())
+    {
+        if (isHiddenFromPresetMenus (part))
+            return quoted + " starts a name with a dot, which hides it from the presets menu.";
+        if (part != file)
+            ++folders;
+    }
+
+    if (folders > maxPresetFolderDepth)
+        return quoted + " lies " + juce::String (folders) + " folders deep; the presets menu lists at most "
+               + juce::String (maxPresetFolderDepth) + ".";
+
+    return {};
+}
+
+void PresetGUIManager::saveToFile (const juce::File& file, const NameBeforeSave& before, juce::UndoManager* undoManager)
+{
+    auto written = createFolder (file.getParentDirectory());
+    if (written.wasOk())
+        written = exportCallback ? exportCallback (file.getFullPathName()) : juce::Result::fail ("Nothing writes presets");
+
+    if (written.wasOk())
         return;
 
-    if (exportCallback)
-        exportCallback (file.getFullPathName());
+    // No preset carries the new name: the one from before comes back, unless
+    // something else has named the state since.
+    auto params = state.getChildWithName (StateIds::params);
+    if (params[StateIds::progname].toString() == before.written)
+    {
+        params.setProperty (StateIds::progname, before.progname, undoManager);
+        params.setProperty (StateIds::presetundotimestamp, before.stamp, undoManager);
+    }
+
+    tell (saveFailedTitle, cannotWriteMessage (file, written.getErrorMessage()), editor);
+}
+
+juce::String PresetGUIManager::cannotWriteMessage (const juce::File& file, const juce::String& reason)
+{
+    return "Could not write " + file.getFullPathName() + ".\n" + reason + ".";
 }
 
 //==============================================================================
@@ -337,16 +437,46 @@ void PresetGUIManager::exportFilesChosen (const juce::Array<juce::File>& files)
     if (files.size() != 1)
         return;
 
-    // JUCE's own browser (where the desktop has no chooser) takes the name as
-    // typed: give it the preset extension.
+    // A chooser without the extension (JUCE's own browser, or a desktop
+    // chooser given a name typed without it) returns the name as typed and
+    // asked its overwrite question about that name, not about the file that
+    // is written: the question is asked here.
     auto file = files.getReference (0);
     const auto extension = extensionForSaving();
-    if (extension != "*" && ! file.hasFileExtension (extension))
-        file = juce::File (file.getFullPathName() + "." + extension);
+    if (extension == "*" || file.hasFileExtension (extension))
+    {
+        exportToFile (file);
+        return;
+    }
 
-    if (exportCallback)
-        exportCallback (file.getFullPathName());
+    file = juce::File (file.getFullPathName() + "." + extension);
+    if (! file.existsAsFile())
+    {
+        exportToFile (file);
+        return;
+    }
 
+    const auto message = "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + "."
+                         + overwriteQuestion;
+    juce::Component::SafePointer<PresetGUIManager> self (this);
+    askOkCancel (replaceTitle, message, editor, [self, file] (int answer) {
+        if (self != nullptr && answer == 1)
+            self->exportToFile (file);
+    });
+}
+
+void PresetGUIManager::exportToFile (const juce::File& file)
+{
+    if (! exportCallback)
+        return;
+
+    if (const auto written = exportCallback (file.getFullPathName()); written.failed())
+    {
+        tell (exportFailedTitle, cannotWriteMessage (file, written.getErrorMessage()), editor);
+        return;
+    }
+
+    // Remembered only once something lies there to come back to.
     auto globalParams = state.getChildWithName (StateIds::globalparams);
     if (globalParams.isValid())
         globalParams.setProperty (StateIds::lastexportfolder, file.getParentDirectory().getFullPathName(), nullptr);

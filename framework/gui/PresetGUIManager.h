@@ -32,8 +32,10 @@ public:
     ~PresetGUIManager() override;
 
     /** Appends a node of type eventId with "filepath" = path to "guievents"
-        (without undo); nothing without that child. */
-    void sendGuiEvent (const juce::Identifier& eventId, const juce::String& path);
+        (without undo); the processor handles it before the append returns.
+        Fails with the reason the processor left on the node ("error"), or
+        when the state has no "guievents" to take the event. */
+    juce::Result sendGuiEvent (const juce::Identifier& eventId, const juce::String& path);
     /** "*." and the first extension ("*.*" without one). */
     [[nodiscard]] juce::String getPresetFilePattern() const;
     /** The patterns of every extension, separated by ';'. */
@@ -53,7 +55,8 @@ public:
     /** Asks for a name (the current one proposed) and saves the current state
         under it in the presets folder. `editor` must be set. */
     void saveCurrentProgramFlow (juce::UndoManager* undoManager, const juce::String& currentName);
-    /** The rest of the save flow, with the dialog's answer. */
+    /** The rest of the save flow, with the dialog's answer. A name whose
+        preset the menu would never list is refused with a word why. */
     void confirmAndSavePreset (bool cancelled, const juce::String& typedText, juce::UndoManager* undoManager);
 
     /** Sends the load event for a file with one of the extensions; false (and
@@ -63,6 +66,10 @@ public:
     void exportChooserFinished (const juce::FileChooser& finishedChooser);
     /** What the choosers' answers come to: the chosen files. */
     void importFilesChosen (const juce::Array<juce::File>& files);
+    /** Exports to the chosen file, given the preset extension when it was
+        typed without; a file that only then turns out to exist is replaced
+        only when the user agrees. A failed write is told and leaves
+        "lastexportfolder" as it was. */
     void exportFilesChosen (const juce::Array<juce::File>& files);
     [[nodiscard]] std::unique_ptr<juce::FileChooser> makeExportPresetChooser (juce::File initialFile, juce::String patterns);
 
@@ -76,10 +83,14 @@ public:
         the name already ends with it. Invalid for an empty name or one that
         leads outside the folder. */
     [[nodiscard]] juce::File fileForName (const juce::String& name) const;
-    /** The proposed file of an export: the last part of "progname" in the
-        last export folder (when that is an existing absolute folder), else in
-        the documents folder. */
+    /** The proposed file of an export: the last part of "progname" with the
+        preset extension, so that the chooser's own overwrite question is
+        asked about the file that is written, in chooserStartFolder. */
     [[nodiscard]] juce::File proposedExportFile() const;
+    /** Where the import and export choosers open: the last export folder
+        when it is an existing absolute folder, else the documents folder when
+        it exists, else the home folder. */
+    [[nodiscard]] juce::File chooserStartFolder() const;
 
     juce::ValueTree state; // the processor's state root "plugindata"
     juce::String headerText; // section header above the preset entries; none when empty
@@ -89,19 +100,24 @@ public:
     juce::File presetsFolder;
     std::vector<juce::String> extensions; // without the dot; the first is the one saving uses
     std::function<void (juce::String)> loadCallback;
-    std::function<void (juce::String)> exportCallback;
+    /** Writes the state to the path (the export event); the result says why
+        nothing was written. */
+    std::function<juce::Result (juce::String)> exportCallback;
     PluginEditor* editor = nullptr; // not owned; set by showPresetMenu or the caller of the save flow
     std::unique_ptr<juce::FileChooser> chooser; // the running import or export chooser
     std::map<int, juce::String> menuItemPaths; // menu item id to the full path of its file
 
-    /** How the flows ask the user; tests answer in their place. The text
-        dialog gets (title, prompt, initial text, owner, answer); the question
-        (title, message, associated component, answer: 1 for OK, 0 Cancel). */
+    /** How the flows ask and tell the user; tests answer in their place. The
+        text dialog gets (title, prompt, initial text, owner, answer); the
+        question (title, message, associated component, answer: 1 for OK, 0
+        Cancel); the message (title, message, associated component). */
     using TextAsker = std::function<void (const juce::String&, const juce::String&, const juce::String&, juce::Component*,
         TextInputCallback)>;
     using QuestionAsker = std::function<void (const juce::String&, const juce::String&, juce::Component*, std::function<void (int)>)>;
+    using Teller = std::function<void (const juce::String&, const juce::String&, juce::Component*)>;
     TextAsker askForText;
     QuestionAsker askOkCancel;
+    Teller tell;
 
     // Menu item ids.
     static constexpr int saveItemId = 1;
@@ -111,7 +127,21 @@ public:
     static constexpr int editorItemId = 10;
 
 private:
-    void saveToFile (const juce::File& file);
+    /** What "progname" and "presetundotimestamp" held before a save flow
+        wrote them, and the name it wrote, so that a failed write can put
+        them back. */
+    struct NameBeforeSave
+    {
+        juce::var progname, stamp;
+        juce::String written;
+    };
+
+    void saveToFile (const juce::File& file, const NameBeforeSave& before, juce::UndoManager* undoManager);
+    void exportToFile (const juce::File& file);
+    /** The message of a write that failed: the file's full path and why. */
+    [[nodiscard]] static juce::String cannotWriteMessage (const juce::File& file, const juce::String& reason);
+    /** Why no preset can be saved under the name: empty when one can. */
+    [[nodiscard]] juce::String whyNameIsRefused (const juce::String& name) const;
     [[nodiscard]] juce::String extensionForSaving() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetGUIManager)

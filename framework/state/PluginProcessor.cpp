@@ -310,17 +310,26 @@ void PluginProcessor::applyGuiRate()
 void PluginProcessor::handleGuiEvent (juce::ValueTree event)
 {
     const auto path = event[StateIds::filepath].toString();
+    const auto isExport = event.hasType (StateIds::exportprogram);
 
     // Events name a full path; anything else is refused before it could be
     // taken relative to whatever the host's working folder is.
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        if (isExport)
+            event.setProperty (StateIds::error, "No full path was given", nullptr);
         return;
+    }
 
-    if (event.hasType (StateIds::exportprogram))
+    if (isExport)
     {
         juce::MemoryBlock chunk;
         getStateInformation (chunk);
-        [[maybe_unused]] const bool written = writeStateFile (juce::File (path), chunk); // failures are ignored
+
+        // The editor that sent the event reads why the write failed from the
+        // node once its append returns, and tells the user.
+        if (const auto written = writeStateFile (juce::File (path), chunk); written.failed())
+            event.setProperty (StateIds::error, written.getErrorMessage(), nullptr);
     }
     else if (event.hasType (StateIds::loadprogram))
     {

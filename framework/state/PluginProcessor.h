@@ -124,7 +124,9 @@ protected:
     /** Message thread: a child just appended to the live "guievents". The
         node is removed afterwards whatever this does. The base handles
         "loadprogram" and "exportprogram" when "filepath" is an absolute path
-        and ignores everything else. Overrides forward to the base. */
+        and ignores everything else; an export that writes nothing leaves the
+        reason in the node's "error" for the editor that sent it. Overrides
+        forward to the base. */
     virtual void handleGuiEvent (juce::ValueTree event);
     /** Audio thread: a bypass crossfade has run to its end. */
     virtual void bypassFadeFinished();

@@ -202,7 +202,7 @@ void PluginProcessor::initialiseState()
 
     if (initFile != juce::File() && ! initFile.exists() && ! initPresetCreated())
     {
-        if (writeStateFile (initFile, constructedChunk))
+        if (writeStateFile (initFile, constructedChunk).wasOk())
         {
             const OptionalMessageManagerLock lock;
             globalParams.setProperty (StateIds::initpresetcreated, true, nullptr);

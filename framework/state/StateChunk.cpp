@@ -644,26 +644,54 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
         xml->writeTo (out, juce::XmlElement::TextFormat());
 }
 
-bool writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk)
+juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk)
 {
     if (file == juce::File())
-        return false;
+        return juce::Result::fail ("No file was named");
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
+                                                   : "The folder " + folder.getFullPathName() + " does not exist");
 
     juce::TemporaryFile temporary { file, juce::TemporaryFile::useHiddenFile };
 
     {
-        juce::FileOutputStream out { temporary.getFile() };
+        // Unbuffered: JUCE's buffered flush drops a short write unseen, and
+        // the file would be cut off with no word.
+        juce::FileOutputStream out { temporary.getFile(), 0 };
 
-        if (! out.openedOk() || ! out.write (chunk.getData(), chunk.getSize()))
-            return false;
+        if (! out.openedOk())
+            return juce::Result::fail ("Could not create a file in the folder: " + out.getStatus().getErrorMessage());
+
+        // A disk that takes only part of the data is given the rest again:
+        // that write then fails with the reason (a full disk, a size limit).
+        const auto* data = static_cast<const char*> (chunk.getData());
+        const auto size = static_cast<juce::int64> (chunk.getSize());
+
+        for (juce::int64 done = 0; done < size; done = out.getPosition())
+        {
+            if (out.write (data + done, static_cast<size_t> (size - done)))
+                break;
+
+            if (out.getStatus().failed())
+                return out.getStatus();
+
+            if (out.getPosition() == done)
+                return juce::Result::fail ("Only " + juce::String (done) + " of " + juce::String (size) + " bytes could be written");
+        }
 
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return out.getStatus();
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // The temporary file goes with `temporary` when it cannot take the file's place.
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Could not put the written file in place of " + file.getFileName());
+
+    return juce::Result::ok();
 }
 
 void setStateRootProperties (juce::ValueTree& state)

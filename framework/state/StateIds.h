@@ -26,6 +26,7 @@ ZELK_STATE_ID (params)              // child: parameter values and per-instance 
 ZELK_STATE_ID (guievents)           // child: events from the editor to the processor, never saved
 ZELK_STATE_ID (loadprogram)         // GUI event: load the preset named by "filepath"
 ZELK_STATE_ID (exportprogram)       // GUI event: write the state to "filepath"
+ZELK_STATE_ID (error)               // GUI-event property: why the processor could not carry the event out
 ZELK_STATE_ID (progname)            // "params": preset name relative to the presets folder
 ZELK_STATE_ID (presetdesc)          // "params": preset description
 ZELK_STATE_ID (magic)               // saved-state root: the product's identity

@@ -239,7 +239,7 @@ void KestraGUI::importPreset()
         return;
 
     const auto pattern = presetGUIManager->getPresetFilePattern();
-    fileChooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", juce::File(), pattern);
+    fileChooser = std::make_unique<juce::FileChooser> ("Import a preset file (" + pattern + ")", presetGUIManager->chooserStartFolder(), pattern);
 
     // Loaded where it lies: nothing is copied into the presets folder.
     launchChooser (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -259,8 +259,11 @@ void KestraGUI::exportPreset()
     fileChooser = presetGUIManager->makeExportPresetChooser (presetGUIManager->proposedExportFile(), presetGUIManager->getPresetFilePattern());
 
     // The manager sends the export event (the processor writes the file),
-    // gives a name typed without it the preset extension, and remembers the
-    // folder for the next export; a cancelled chooser changes nothing.
+    // gives a name typed without it the preset extension (asking before it
+    // replaces a file of that name), tells a failed write and remembers the
+    // folder for the next export; a cancelled chooser changes nothing. Its
+    // questions and messages belong to this editor.
+    presetGUIManager->editor = this;
     launchChooser (*fileChooser,
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
         [safe = SafeEditor (this)] (const juce::Array<juce::File>& files)

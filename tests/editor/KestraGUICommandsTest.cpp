@@ -3,148 +3,12 @@
 // dialogs given in place of the desktop's), the manual, and every late answer
 // arriving after the editor has closed.
 
-#include "tests/editor/KestraGUIFixture.h"
-
-#include "framework/gui/PresetGUIManager.h"
-#include "framework/state/DataFolder.h"
-#include "platform/DesktopOpener.h"
-#include "product/editor/GUIBlocker.h"
-#include "product/editor/GlobalSettingsPane.h"
-#include "product/editor/KestraGUICommands.h"
-#include "product/editor/KestraLookNFeel.h"
-#include "product/editor/PathButton.h"
-
-#include <optional>
-#include <vector>
+#include "tests/editor/KestraGUICommandsFixture.h"
 
 namespace kestra_test
 {
 namespace
 {
-namespace ids = zelk::StateIds;
-
-struct MenuEntry
-{
-    juce::String text; // "-" for a separator
-    bool ticked = false;
-    bool submenu = false;
-    bool enabled = true;
-
-    bool operator== (const MenuEntry& o) const { return text == o.text && ticked == o.ticked && submenu == o.submenu && enabled == o.enabled; }
-};
-
-std::ostream& operator<< (std::ostream& os, const MenuEntry& e)
-{
-    return os << e.text << (e.ticked ? " [ticked]" : "") << (e.submenu ? " [submenu]" : "") << (e.enabled ? "" : " [disabled]");
-}
-
-std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
-{
-    std::vector<MenuEntry> entries;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        entries.push_back ({ item.isSeparator ? juce::String ("-") : item.text, item.isTicked, item.subMenu != nullptr, item.isEnabled });
-    }
-    return entries;
-}
-
-const juce::PopupMenu::Item* itemOf (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
-
-/** The newest popup-menu window on the desktop, or null. */
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
-
-/** A file chooser the user has not answered yet. */
-struct PendingChooser
-{
-    int flags = 0;
-    zelk::FileChooserAnswer answer;
-};
-
-class KestraGUICommands : public KestraGUIFixture
-{
-protected:
-    KestraGUICommands()
-    {
-        zelk::platform::setDesktopOpenerForTesting ([this] (const juce::String& target) {
-            opened.push_back (target);
-            return true;
-        });
-        zelk::setFileChooserLauncherForTesting ([this] (juce::FileChooser&, int flags, zelk::FileChooserAnswer answer) {
-            chooser = PendingChooser { flags, std::move (answer) };
-        });
-        zelk::setMessageBoxShowerForTesting ([this] (const juce::MessageBoxOptions& options) { messageBoxes.push_back (options); });
-
-        presets.createDirectory();
-        manual.deleteFile();
-    }
-
-    ~KestraGUICommands() override
-    {
-        close();
-        zelk::platform::setDesktopOpenerForTesting ({});
-        zelk::setFileChooserLauncherForTesting ({});
-        zelk::setMessageBoxShowerForTesting ({});
-        for (auto& f : made)
-            f.deleteRecursively();
-        manual.deleteFile();
-        outside.deleteRecursively();
-    }
-
-    /** A preset file in the presets folder holding the state as it is now. */
-    juce::File addPreset (const juce::String& relativePath)
-    {
-        auto file = presets.getChildFile (relativePath + ".ksrapreset");
-        file.getParentDirectory().createDirectory();
-        juce::MemoryBlock chunk;
-        processor->getStateInformation (chunk);
-        file.replaceWithData (chunk.getData(), chunk.getSize());
-        made.push_back (file.getParentDirectory() == presets ? file : file.getParentDirectory());
-        return file;
-    }
-
-    juce::PopupMenu menu()
-    {
-        idToPath.clear();
-        return gui().buildOptionsMenu (idToPath);
-    }
-
-    /** Runs a menu item's own action, as JUCE does once the menu has closed. */
-    void choose (const juce::PopupMenu& m, const juce::String& text)
-    {
-        const auto* item = itemOf (m, text);
-        ASSERT_NE (item, nullptr) << text;
-        ASSERT_TRUE (item->action != nullptr) << text;
-        item->action();
-    }
-
-    double levelS() { return static_cast<double> (params()[ProductStateIds::level_s]); }
-    double levelNonS() { return static_cast<double> (params()[ProductStateIds::level_nons]); }
-
-    const juce::File presets = zelk::getPresetsFolder();
-    const juce::File manual = zelk::getDataFolder().getChildFile ("Kestra Manual.pdf");
-    const juce::File outside = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getChildFile ("kestra-export-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    std::vector<juce::File> made;
-    std::map<int, juce::String> idToPath;
-    std::vector<juce::String> opened;
-    std::optional<PendingChooser> chooser;
-    std::vector<juce::MessageBoxOptions> messageBoxes;
-};
-
 //==============================================================================
 TEST_F (KestraGUICommands, KeysUndoRedoAndMoveTheSLevel)
 {
@@ -404,9 +268,11 @@ TEST_F (KestraGUICommands, ExportWritesTheChosenFileAndRemembersItsFolder)
     ASSERT_TRUE (chooser.has_value());
     EXPECT_EQ (chooser->flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                    | juce::FileBrowserComponent::warnAboutOverwriting);
-    // The proposal: the preset's own name, in Documents before any export.
-    EXPECT_EQ (gui().presetGUIManager->proposedExportFile(),
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Soft"));
+    // The proposal: the preset's own name with the extension the file gets,
+    // in Documents before any export.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    documents.createDirectory();
+    EXPECT_EQ (gui().presetGUIManager->proposedExportFile(), documents.getChildFile ("Soft.ksrapreset"));
 
     // Cancelled: nothing written, the folder kept.
     chooser->answer ({});
@@ -422,7 +288,7 @@ TEST_F (KestraGUICommands, ExportWritesTheChosenFileAndRemembersItsFolder)
     chooser.reset();
     choose (menu(), "export current preset..");
     ASSERT_TRUE (chooser.has_value());
-    EXPECT_EQ (gui().presetGUIManager->proposedExportFile(), outside.getChildFile ("Soft"));
+    EXPECT_EQ (gui().presetGUIManager->proposedExportFile(), outside.getChildFile ("Soft.ksrapreset"));
 }
 
 TEST_F (KestraGUICommands, TooltipsItemFlipsTheGlobalSettingWithUndo)

@@ -2,43 +2,15 @@
 // presets and folders, the save dialog with its questions, import and export,
 // and the events the processor receives (it does the file work).
 
-#include "processorbase/BaseTestProcessor.h"
+#include "gui/PresetManagerFixture.h"
 
-#include "framework/gui/PluginEditor.h"
 #include "framework/gui/PresetFiles.h"
-#include "framework/gui/PresetGUIManager.h"
 #include "framework/state/DataFolder.h"
-#include "framework/state/StateIds.h"
 #include "platform/DesktopOpener.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 namespace
 {
-namespace ids = zelk::StateIds;
-
-// A folder of preset files made for one test and removed afterwards.
-struct PresetTree
-{
-    PresetTree() { root.createDirectory(); }
-    ~PresetTree() { root.deleteRecursively(); }
-
-    juce::File add (const juce::String& relativePath, const juce::String& content = "x")
-    {
-        auto file = root.getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText (content);
-        return file;
-    }
-
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kestra-presets-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
-                          .getChildFile ("Presets");
-};
+using namespace preset_test;
 
 struct MenuEntry
 {
@@ -166,70 +138,6 @@ TEST (PresetFiles, MenuLeavesOutWhatIsNoPreset)
         EXPECT_EQ (paths[i], idToPath[1024 + i]);
 }
 
-//==============================================================================
-// An editor on a small framework processor, with the manager answering
-// through injected dialogs, and every event the processor receives recorded.
-struct ManagerFixture
-{
-    ManagerFixture()
-    {
-        editor = std::make_unique<zelk::PluginEditor> (processor);
-        manager = std::make_unique<zelk::PresetGUIManager> (processor.state, juce::String(), "ksrapreset", tree.root,
-            ids::loadprogram, ids::exportprogram);
-        manager->editor = editor.get();
-
-        auto load = manager->loadCallback;
-        auto save = manager->exportCallback;
-        manager->loadCallback = [this, load] (juce::String path) { loads.add (path); load (path); };
-        manager->exportCallback = [this, save] (juce::String path) { exports.add (path); save (path); };
-
-        manager->askForText = [this] (const juce::String& title, const juce::String& prompt, const juce::String& initial,
-                                  juce::Component* owner, zelk::TextInputCallback answer) {
-            dialogTitle = title;
-            dialogPrompt = prompt;
-            dialogInitial = initial;
-            dialogOwner = owner;
-            pendingText = std::move (answer);
-        };
-        manager->askOkCancel = [this] (const juce::String& title, const juce::String& message, juce::Component*,
-                                   std::function<void (int)> answer) {
-            questionTitle = title;
-            questionMessage = message;
-            pendingQuestion = std::move (answer);
-        };
-    }
-
-    ~ManagerFixture()
-    {
-        manager = nullptr;
-        editor = nullptr;
-    }
-
-    // Opens the save dialog with the current name and types `text`.
-    void save (const juce::String& text, bool cancelled = false)
-    {
-        questionTitle = {};
-        pendingQuestion = nullptr;
-        manager->presetMenuAction (zelk::PresetGUIManager::saveItemId);
-        ASSERT_TRUE (pendingText != nullptr);
-        auto answer = std::move (pendingText);
-        answer (cancelled, text);
-    }
-
-    juce::String progname() const { return processor.params[ids::progname].toString(); }
-
-    PresetTree tree;
-    basetest::BaseTestProcessor processor;
-    std::unique_ptr<zelk::PluginEditor> editor;
-    std::unique_ptr<zelk::PresetGUIManager> manager;
-
-    juce::StringArray loads, exports;
-    juce::String dialogTitle, dialogPrompt, dialogInitial, questionTitle, questionMessage;
-    juce::Component* dialogOwner = nullptr;
-    zelk::TextInputCallback pendingText;
-    std::function<void (int)> pendingQuestion;
-};
-
 TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
 {
     ManagerFixture f;
@@ -243,27 +151,43 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
     EXPECT_EQ (f.dialogOwner, f.editor.get());
     f.pendingText = nullptr;
 
+    // Every name saved is one that the menu lists and that a load of its
+    // file would store as "progname"; every other name is refused with a
+    // word why (an empty one is as good as cancelling).
+    const juce::String hidden = "\" starts a name with a dot, which hides it from the presets menu.";
     struct Case
     {
         const char* typed;
         const char* file; // below the presets folder; empty: nothing saved
         const char* progname; // afterwards
+        juce::String refusal; // the message, when refused
     };
     const Case cases[] = {
-        { "My Preset", "My Preset.ksrapreset", "My Preset" },
-        { "Vocals\\Soft", "Vocals/Soft.ksrapreset", "Vocals\\Soft" }, // a new subfolder
-        { "Take 1.5", "Take 1.5.ksrapreset", "Take 1.5" }, // the dot keeps its tail
-        { "Lead.ksrapreset", "Lead.ksrapreset", "Lead" }, // the extension typed along
-        { "  Pad  ", "Pad.ksrapreset", "Pad" },
-        { "", "", "Pad" }, // empty: as good as cancelling
-        { "   ", "", "Pad" },
-        { "..\\Outside", "", "Pad" }, // leads out of the presets folder
-        { "Vocals\\..\\..\\Outside", "", "Pad" },
-        { "/tmp/Absolute", "", "Pad" },
+        { "My Preset", "My Preset.ksrapreset", "My Preset", {} },
+        { "Vocals\\Soft", "Vocals/Soft.ksrapreset", "Vocals\\Soft", {} }, // a new subfolder
+        { "Vocals/Airy", "Vocals/Airy.ksrapreset", "Vocals\\Airy", {} }, // stored as loads store it
+        { "Take 1.5", "Take 1.5.ksrapreset", "Take 1.5", {} }, // the dot keeps its tail
+        { "Lead.ksrapreset", "Lead.ksrapreset", "Lead", {} }, // the extension typed along
+        { "A\\B\\C\\D\\E\\F\\Six", "A/B/C/D/E/F/Six.ksrapreset", "A\\B\\C\\D\\E\\F\\Six", {} }, // as deep as the menu lists
+        { "  Pad  ", "Pad.ksrapreset", "Pad", {} },
+        { "", "", "Pad", {} },
+        { "   ", "", "Pad", {} },
+        { "..\\Outside", "", "Pad", "\"..\\Outside\" leads outside the presets folder." },
+        { "Vocals\\..\\..\\Outside", "", "Pad", "\"Vocals\\..\\..\\Outside\" leads outside the presets folder." },
+        { "/tmp/Absolute", "", "Pad", "\"/tmp/Absolute\" leads outside the presets folder." },
+        { "Vocals\\", "", "Pad", "\"Vocals\\\" has no name after its last folder separator." },
+        { "Vocals/", "", "Pad", "\"Vocals/\" has no name after its last folder separator." },
+        { ".Soft", "", "Pad", "\".Soft" + hidden },
+        { ".", "", "Pad", "\"." + hidden },
+        { ".Vocals\\Soft", "", "Pad", "\".Vocals\\Soft" + hidden },
+        { "A\\B\\C\\D\\E\\F\\G\\Seven", "", "Pad",
+            "\"A\\B\\C\\D\\E\\F\\G\\Seven\" lies 7 folders deep; the presets menu lists at most 6." },
     };
+    juce::StringArray saved;
     for (const auto& c : cases)
     {
         f.exports.clear();
+        f.told.clear();
         f.save (c.typed);
         EXPECT_TRUE (f.questionTitle.isEmpty()) << c.typed << ": a new file needs no question";
         if (*c.file == 0)
@@ -275,10 +199,33 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
             const auto expected = f.tree.root.getChildFile (c.file);
             ASSERT_EQ (f.exports, juce::StringArray (expected.getFullPathName())) << c.typed;
             EXPECT_TRUE (expected.existsAsFile()) << "the processor wrote " << c.file;
+            saved.add (expected.getFullPathName());
         }
         EXPECT_EQ (f.progname(), c.progname) << c.typed;
+
+        if (c.refusal.isEmpty())
+        {
+            EXPECT_TRUE (f.told.empty()) << c.typed;
+        }
+        else
+        {
+            ASSERT_EQ (f.told.size(), 1u) << c.typed;
+            EXPECT_EQ (f.told[0].title, "Preset not saved.");
+            EXPECT_EQ (f.told[0].message, c.refusal);
+            EXPECT_EQ (f.toldOwner, f.editor.get());
+        }
     }
     EXPECT_FALSE (f.tree.root.getParentDirectory().getChildFile ("Outside.ksrapreset").exists());
+
+    juce::PopupMenu menu;
+    std::map<int, juce::String> idToPath;
+    zelk::addPresetFilesToMenu (menu, idToPath, f.tree.root, "*.ksrapreset", {}, 0, {}, true);
+    juce::StringArray listed;
+    for (const auto& [id, path] : idToPath)
+        listed.add (path);
+    saved.sort (false);
+    listed.sort (false);
+    EXPECT_EQ (listed, saved) << "nothing else was written, and all of it is listed";
 
     // Cancelling changes nothing.
     f.exports.clear();
@@ -373,23 +320,38 @@ TEST (PresetMenuActions, LoadImportExportAndTheFolder)
     EXPECT_EQ (f.exports, juce::StringArray (exported.getFullPathName()));
     EXPECT_TRUE (exported.existsAsFile());
     EXPECT_EQ (f.processor.globalParams[ids::lastexportfolder].toString(), exportFolder.getFullPathName());
-    EXPECT_EQ (f.manager->proposedExportFile(), exportFolder.getChildFile ("Soft")) << "the last folder, the name's last part";
+    EXPECT_EQ (f.manager->proposedExportFile(), exportFolder.getChildFile ("Soft.ksrapreset"))
+        << "the last folder, the name's last part with the extension the file gets";
 
+    // The choosers open in a folder that exists: the remembered one, else
+    // Documents, else the home folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    for (const auto* stored : { "relative/folder", "/no/such/folder", "" })
+    ASSERT_TRUE (documents.isAChildOf (home)) << "the tests' own home";
+    for (const bool documentsExist : { true, false })
     {
-        f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
-        EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("Soft")) << stored;
+        if (documentsExist)
+            documents.createDirectory();
+        else
+            documents.deleteRecursively();
+
+        const auto start = documentsExist ? documents : home;
+        for (const auto* stored : { "relative/folder", "/no/such/folder", "" })
+        {
+            f.processor.globalParams.setProperty (ids::lastexportfolder, stored, nullptr);
+            EXPECT_EQ (f.manager->chooserStartFolder(), start) << stored;
+            EXPECT_EQ (f.manager->proposedExportFile(), start.getChildFile ("Soft.ksrapreset")) << stored;
+        }
     }
     // A stored name that would lead to another folder proposes none; a path
     // proposes its last part.
     for (const auto* stored : { "..", ".", "Vocals\\.." })
     {
         f.processor.params.setProperty (ids::progname, stored, nullptr);
-        EXPECT_EQ (f.manager->proposedExportFile(), documents) << stored;
+        EXPECT_EQ (f.manager->proposedExportFile(), home) << stored;
     }
     f.processor.params.setProperty (ids::progname, "/etc/passwd", nullptr);
-    EXPECT_EQ (f.manager->proposedExportFile(), documents.getChildFile ("passwd"));
+    EXPECT_EQ (f.manager->proposedExportFile(), home.getChildFile ("passwd.ksrapreset"));
 
     f.exports.clear();
     f.manager->exportFilesChosen ({});

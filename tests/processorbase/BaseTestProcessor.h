@@ -87,11 +87,13 @@ public:
     using PluginProcessor::stopProcessorTimer;
     using PluginProcessor::setAudioLatencySamples;
 
-    void sendGuiEvent (const juce::Identifier& type, const juce::String& path)
+    /** The event as the processor left it once handled (and removed). */
+    juce::ValueTree sendGuiEvent (const juce::Identifier& type, const juce::String& path)
     {
         juce::ValueTree event { type };
         event.setProperty (zelk::StateIds::filepath, path, nullptr);
         guiEvents.appendChild (event, nullptr);
+        return event;
     }
 
     [[nodiscard]] juce::MemoryBlock chunk()

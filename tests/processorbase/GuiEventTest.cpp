@@ -3,6 +3,10 @@
 
 #include "BaseTestProcessor.h"
 
+#include "common/ScopedFileSizeLimit.h"
+
+#include <optional>
+
 using namespace basetest;
 namespace ids = zelk::StateIds;
 
@@ -87,15 +91,53 @@ TEST_F (ProcessorBaseTest, EventsWithoutAnAbsolutePathAreIgnored)
     EXPECT_FALSE (workingFolder.getChildFile ("relative.ksrapreset").exists());
 }
 
-TEST_F (ProcessorBaseTest, AnExportThatCannotBeWrittenIsIgnored)
+TEST_F (ProcessorBaseTest, AnExportThatCannotBeWrittenLeavesTheReasonOnItsEvent)
 {
     BaseTestProcessor proc;
-    const auto missingFolder = temporaryFile ("missing-folder");
-    missingFolder.deleteRecursively();
-    const auto target = missingFolder.getChildFile ("export.ksrapreset");
+    const auto folder = temporaryFile ("failures");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    folder.getChildFile ("notes").replaceWithText ("a file where a folder would be");
+    folder.getChildFile ("Taken.ksrapreset").createDirectory();
+    folder.getChildFile ("Taken.ksrapreset/inside").replaceWithText ("a folder of the file's name, not empty");
 
-    proc.sendGuiEvent (ids::exportprogram, target.getFullPathName());
+    struct Case
+    {
+        const char* what;
+        const char* target; // below the folder
+        const char* reason;
+        rlim_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        { "a missing folder", "Gone/export.ksrapreset", "does not exist", 0 },
+        { "a folder inside a regular file", "notes/Sub/export.ksrapreset", "does not exist", 0 },
+        { "a full disk", "export.ksrapreset", "File too large", 64 },
+        { "a folder in the file's place", "Taken.ksrapreset", "Could not put the written file in place of Taken.ksrapreset", 0 },
+    };
 
-    EXPECT_FALSE (target.exists());
+    for (const auto& c : cases)
+    {
+        const auto target = folder.getChildFile (c.target);
+        juce::ValueTree event;
+        {
+            std::optional<kestra_test::ScopedFileSizeLimit> fullDisk;
+            if (c.sizeLimit > 0)
+                fullDisk.emplace (c.sizeLimit);
+            event = proc.sendGuiEvent (ids::exportprogram, target.getFullPathName());
+        }
+
+        const auto error = event[ids::error].toString();
+        EXPECT_TRUE (error.contains (c.reason)) << c.what << ": " << error;
+        EXPECT_FALSE (target.existsAsFile()) << c.what;
+        // Nothing half-written is left beside it either.
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*").size(), 2) << c.what;
+    }
+
+    // A write that succeeds leaves no reason; a path that is not a full one
+    // says so.
+    EXPECT_FALSE (proc.sendGuiEvent (ids::exportprogram, folder.getChildFile ("fine.ksrapreset").getFullPathName()).hasProperty (ids::error));
+    EXPECT_TRUE (folder.getChildFile ("fine.ksrapreset").existsAsFile());
+    EXPECT_TRUE (proc.sendGuiEvent (ids::exportprogram, "relative.ksrapreset").hasProperty (ids::error));
     EXPECT_EQ (proc.guiEvents.getNumChildren(), 0);
+    folder.deleteRecursively();
 }
