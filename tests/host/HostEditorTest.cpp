@@ -4,6 +4,7 @@
 // state calls from other threads while it is open, and the pictures that
 // kestra-snapshot takes of it.
 
+#include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
@@ -20,27 +21,6 @@ namespace hosttest
 namespace
 {
 constexpr int settleMs = 500; // the editor applies its scale 100 ms after it opens
-
-/** The window a host gives the editor: no decorations, the editor's size. */
-class HostWindow final : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& e)
-        : editor (e)
-    {
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { removeChildComponent (&editor); }
-
-    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
 
 /** The settings file as the plug-in will find it when its first instance of
     the process starts: empty (the defaults) or with these values. */
