@@ -1,5 +1,7 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/BoundedXml.h"
+#include "platform/UnreadableFile.h"
 #include "platform/UserFolders.h"
 
 #include <cstring>
@@ -15,7 +17,8 @@ constexpr const char* pathAttribute = "path";
 constexpr const char* dataAttribute = "data";
 constexpr const char* currentUserRoot = "HKEY_CURRENT_USER\\";
 constexpr const char* currentUserShortRoot = "HKCU\\";
-constexpr juce::int64 maxStoreBytes = 1 << 20; // a hand-edited file of a few values; anything larger is not ours
+/** A hand-edited file of a few values; anything beyond is not ours. */
+constexpr XmlBounds storeBounds { 1u << 20, 32, 4096 };
 
 juce::CriticalSection& storeLock()
 {
@@ -42,20 +45,16 @@ juce::String normalisedValuePath (const juce::String& valuePath)
     return path;
 }
 
-std::unique_ptr<juce::XmlElement> readStore()
+/** The store as it lies on disk: absent, refused (over the bounds, not XML,
+    or XML of another kind), or read with its values. */
+XmlFileReading readStore()
 {
-    const auto file = RegistryStore::getStoreFile();
+    auto reading = readBoundedXmlFile (RegistryStore::getStoreFile(), storeBounds);
 
-    if (! file.existsAsFile() || file.getSize() > maxStoreBytes)
-        return {};
+    if (reading.outcome == XmlFileReading::Outcome::read && ! reading.root->hasTagName (storeTag))
+        return { XmlFileReading::Outcome::refused, nullptr };
 
-    // Parsed from text, so that the parser never opens other files on its own.
-    auto xml = juce::XmlDocument::parse (file.loadFileAsString());
-
-    if (xml == nullptr || ! xml->hasTagName (storeTag))
-        return {};
-
-    return xml;
+    return reading;
 }
 
 juce::XmlElement* findValue (juce::XmlElement& store, const juce::String& path)
@@ -91,8 +90,8 @@ juce::String RegistryStore::getValue (const juce::String& valuePath, const juce:
 
     const juce::ScopedLock sl (storeLock());
 
-    if (auto store = readStore())
-        if (auto* entry = findValue (*store, path))
+    if (const auto store = readStore(); store.root != nullptr)
+        if (auto* entry = findValue (*store.root, path))
             return entry->getStringAttribute (dataAttribute);
 
     return defaultValue;
@@ -105,8 +104,8 @@ bool RegistryStore::valueExists (const juce::String& valuePath)
         return false;
 
     const juce::ScopedLock sl (storeLock());
-    auto store = readStore();
-    return store != nullptr && findValue (*store, path) != nullptr;
+    const auto store = readStore();
+    return store.root != nullptr && findValue (*store.root, path) != nullptr;
 }
 
 bool RegistryStore::setValue (const juce::String& valuePath, const juce::String& value)
@@ -116,7 +115,14 @@ bool RegistryStore::setValue (const juce::String& valuePath, const juce::String&
         return false;
 
     const juce::ScopedLock sl (storeLock());
-    auto store = readStore();
+    auto reading = readStore();
+
+    // A store that could not be read is kept beside the fresh one, never
+    // overwritten; one that cannot be kept is left alone.
+    if (reading.outcome == XmlFileReading::Outcome::refused && keepUnreadableFile (RegistryStore::getStoreFile()) == juce::File())
+        return false;
+
+    auto store = std::move (reading.root);
 
     if (store == nullptr)
         store = std::make_unique<juce::XmlElement> (storeTag);
@@ -140,7 +146,7 @@ bool RegistryStore::deleteValue (const juce::String& valuePath)
         return false;
 
     const juce::ScopedLock sl (storeLock());
-    auto store = readStore();
+    auto store = std::move (readStore().root);
 
     if (store == nullptr)
         return false;

@@ -14,10 +14,12 @@ namespace zelk::platform
 
     On this system the hive is one small XML file in the user's application-
     data folder, "Registry.xml" in the maker's folder beside the data folders,
-    which users and tests edit; a missing, oversized or unreadable file holds no
-    values. Every call reads or rewrites the file, so changes made by another
-    process are seen at once. Any thread; writes within the process are
-    serialised. */
+    which users and tests edit. It is read within the bounds of a small file
+    (platform/BoundedXml.h): a missing, oversized or unreadable file holds no
+    values, and writing a value keeps an unreadable one beside the new store
+    ("Registry.xml.unreadable") rather than overwrite it. Every call reads or
+    rewrites the file, so changes made by another process are seen at once.
+    Any thread; writes within the process are serialised. */
 class RegistryStore
 {
 public:
@@ -26,7 +28,8 @@ public:
 
     [[nodiscard]] static bool valueExists (const juce::String& valuePath);
 
-    /** Creates or replaces the value; false when the store cannot be written. */
+    /** Creates or replaces the value; false when the store cannot be written
+        (or an unreadable store cannot be kept aside). */
     static bool setValue (const juce::String& valuePath, const juce::String& value);
 
     /** Removes the value; false when it did not exist or the store cannot be written. */

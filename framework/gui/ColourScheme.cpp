@@ -3,6 +3,7 @@
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/Okhsl.h"
 #include "framework/state/TextFunctions.h"
+#include "platform/BoundedXml.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,9 @@ constexpr int accentHueDegrees = 68;
 constexpr int accentSaturationPercent = 100;
 constexpr int accentLightnessPercent = 76;
 constexpr int selectionGlowAlpha = 89;
+/** A scheme names each of some 85 colours once or a few times: a few kilobytes.
+    Anything beyond is not a scheme, and is refused unread. */
+constexpr platform::XmlBounds schemeFileBounds { 256u << 10, 32, 4096 };
 
 struct DefaultColour
 {
@@ -218,8 +222,9 @@ bool ColourScheme::loadScheme (const juce::String& name)
     if (file == juce::File())
         return false;
 
-    juce::XmlDocument document (file);
-    const auto root = document.getDocumentElement();
+    // Read within bounds and parsed from memory: a scheme can neither nest
+    // without end nor have the parser read other files into its colours.
+    const auto root = platform::readBoundedXmlFile (file, schemeFileBounds).root;
 
     if (root == nullptr)
         return false;

@@ -42,8 +42,9 @@ public:
         same ids. The exact file name is tried first, then one that differs
         only in case. A name that would lead outside the folder is refused.
         False, with nothing changed, when the name is refused, the file is
-        missing or no regular file, the XML does not parse or its root has no
-        child elements. */
+        missing or no regular file, the XML is over the bounds of a scheme,
+        holds a document type or does not parse, or its root has no child
+        elements. The file itself is left as it lies. */
     bool loadScheme (const juce::String& name);
 
 private:

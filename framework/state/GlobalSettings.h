@@ -53,6 +53,9 @@ private:
 
 /** A new settings-file object with the framework's options (XML, saved 3000 ms
     after the last change, no process lock); it reads the file at once, and a
-    missing or unreadable file gives no values. */
+    missing or unreadable file gives no values. An unreadable file (another
+    form, over the bounds of a settings file, not XML) is first moved aside to
+    "Kestra.settings.unreadable" beside it, so that saving the defaults never
+    overwrites it; when it cannot be moved, the object saves nothing. */
 [[nodiscard]] std::unique_ptr<juce::PropertiesFile> getSettingsFile();
 } // namespace zelk

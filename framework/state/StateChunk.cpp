@@ -1,6 +1,7 @@
 #include "framework/state/StateChunk.h"
 
 #include "framework/state/StateIds.h"
+#include "platform/BoundedXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace zelk
@@ -277,186 +279,32 @@ private:
 };
 
 //==============================================================================
-/** Checks XML text before JUCE's parser, which recurses once per nesting level
-    without a limit, expands entities of a document type declaration without a
-    limit, and asserts on names that are not XML names. Accepts the text that
-    the writer produces and refuses what could hurt: nesting deeper than
-    maxStateDepth, more elements and attributes than maxStateItems, any "<!"
-    other than comments and CDATA sections, names outside the plain ASCII
-    set, encodings other than UTF-8, and malformed tags. */
-class XmlPreflight
+/** The XML declaration of a state as the writer writes it: plain ASCII, and
+    UTF-8 or no encoding named (a declaration naming another would be read
+    wrongly, for the text is always taken as UTF-8). */
+bool hasStateDeclaration (const char* text, std::size_t size)
 {
-public:
-    XmlPreflight (const char* textToCheck, std::size_t numBytes) noexcept
-        : text (textToCheck), size (numBytes)
-    {
-    }
+    const auto headerEnd = std::string_view (text, size).find ("?>");
 
-    bool isAcceptable()
-    {
-        const auto headerEnd = find (0, "?>");
+    if (headerEnd == std::string_view::npos)
+        return false;
 
-        if (headerEnd == notFound || ! hasUtfEncoding (headerEnd))
+    for (std::size_t i = 0; i < headerEnd; ++i)
+        if ((unsigned char) text[i] >= 0x80 || text[i] == 0)
             return false;
 
-        std::size_t i = headerEnd + 2;
-        int depth = 0;
-
-        while (i < size)
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWith (i, "<!--"))
-                i = skipPast (i + 4, "-->");
-            else if (startsWith (i, "<![CDATA["))
-                i = skipPast (i + 9, "]]>");
-            else if (startsWith (i, "<?"))
-                i = skipPast (i + 2, "?>");
-            else if (startsWith (i, "<!"))
-                return false; // a document type declaration: never written, refused
-            else if (startsWith (i, "</"))
-            {
-                if (--depth < 0)
-                    return false;
-                i = skipPast (i + 2, ">");
-            }
-            else if (! readOpenTag (i, depth))
-                return false;
-
-            if (i == notFound)
-                return false;
-        }
-
-        return true;
-    }
-
-private:
-    static constexpr std::size_t notFound = std::numeric_limits<std::size_t>::max();
-
-    bool startsWith (std::size_t at, const char* prefix) const noexcept
-    {
-        const auto length = std::strlen (prefix);
-        return at + length <= size && std::memcmp (text + at, prefix, length) == 0;
-    }
-
-    std::size_t find (std::size_t from, const char* what) const noexcept
-    {
-        const auto length = std::strlen (what);
-
-        for (auto i = from; i + length <= size; ++i)
-            if (std::memcmp (text + i, what, length) == 0)
-                return i;
-
-        return notFound;
-    }
-
-    std::size_t skipPast (std::size_t from, const char* what) const noexcept
-    {
-        const auto at = find (from, what);
-        return at == notFound ? notFound : at + std::strlen (what);
-    }
-
-    bool hasUtfEncoding (std::size_t headerEnd) const
-    {
-        // The declaration is plain ASCII as written; anything else is not ours.
-        for (std::size_t i = 0; i < headerEnd; ++i)
-            if ((unsigned char) text[i] >= 0x80 || text[i] == 0)
-                return false;
-
-        const auto encoding = juce::String (text, headerEnd)
-                                  .fromFirstOccurrenceOf ("encoding", false, true)
-                                  .fromFirstOccurrenceOf ("=", false, false)
-                                  .trim()
-                                  .unquoted()
-                                  .trim();
-        return encoding.isEmpty() || encoding.startsWithIgnoreCase ("utf-");
-    }
-
-    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    void skipSpace (std::size_t& i) const noexcept
-    {
-        while (i < size && isSpace (text[i]))
-            ++i;
-    }
-
-    bool readName (std::size_t& i) const noexcept
-    {
-        if (i >= size || ! isNameStart ((unsigned char) text[i]))
-            return false;
-
-        while (i < size && isNameCharacter ((unsigned char) text[i]))
-            ++i;
-
-        return true;
-    }
-
-    /** Counts one element or attribute against maxStateItems. */
-    bool takeItem() noexcept { return itemsLeft-- > 0; }
-
-    /** An element's start tag at i (on its '<'); moves i past it. */
-    bool readOpenTag (std::size_t& i, int& depth) noexcept
-    {
-        ++i;
-        if (! takeItem() || ! readName (i))
-            return false;
-
-        for (;;)
-        {
-            skipSpace (i);
-
-            if (i >= size)
-                return false;
-
-            if (text[i] == '/' || text[i] == '>')
-            {
-                const bool isEmptyElement = text[i] == '/';
-
-                if (isEmptyElement && (i + 1 >= size || text[i + 1] != '>'))
-                    return false;
-
-                i += isEmptyElement ? 2 : 1;
-
-                if (depth + 1 > maxStateDepth)
-                    return false;
-
-                if (! isEmptyElement)
-                    ++depth;
-
-                return true;
-            }
-
-            if (! takeItem() || ! readName (i))
-                return false;
-
-            skipSpace (i);
-            if (i >= size || text[i] != '=')
-                return false;
-
-            ++i;
-            skipSpace (i);
-            if (i >= size || (text[i] != '"' && text[i] != '\''))
-                return false;
-
-            const char quote[] = { text[i], 0 };
-            i = skipPast (i + 1, quote);
-
-            if (i == notFound)
-                return false;
-        }
-    }
-
-    const char* text;
-    std::size_t size;
-    int itemsLeft = maxStateItems;
-};
+    const auto encoding = juce::String (text, headerEnd)
+                              .fromFirstOccurrenceOf ("encoding", false, true)
+                              .fromFirstOccurrenceOf ("=", false, false)
+                              .trim()
+                              .unquoted()
+                              .trim();
+    return encoding.isEmpty() || encoding.startsWithIgnoreCase ("utf-");
+}
 
 /** The tree of a parsed element; text elements have no place in a tree and are
-    skipped. */
+    skipped. A name that the state's own names could not hold (the binary
+    reader's rule) refuses the whole tree. */
 juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
 {
     if (level > maxStateDepth || ! isStateName (element.getTagName()))
@@ -481,8 +329,10 @@ juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
             }
         }
 
-        if (isStateName (name))
-            tree.setProperty (juce::Identifier (name), value, nullptr);
+        if (! isStateName (name))
+            return {};
+
+        tree.setProperty (juce::Identifier (name), value, nullptr);
     }
 
     for (auto* child : element.getChildIterator())
@@ -503,12 +353,10 @@ juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
 
 juce::ValueTree readXmlChunk (const void* data, std::size_t numBytes)
 {
-    if (! XmlPreflight (static_cast<const char*> (data), numBytes).isAcceptable())
+    if (! hasStateDeclaration (static_cast<const char*> (data), numBytes))
         return {};
 
-    const auto text = juce::String::createStringFromData (data, (int) numBytes);
-
-    if (auto xml = juce::XmlDocument::parse (text))
+    if (auto xml = platform::parseBoundedXml (data, numBytes, { maxStateBytes, maxStateDepth, maxStateItems }))
         return treeFromXml (*xml, 1);
 
     return {};

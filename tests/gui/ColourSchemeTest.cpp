@@ -1,7 +1,11 @@
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/ColourScheme.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <utility>
 #include <vector>
@@ -215,6 +219,53 @@ TEST_F (ColourSchemeFile, LoadsSchemeFilesAsUsersWriteThem)
         for (const auto& expected : c.colours)
             EXPECT_EQ (argbOf (scheme, expected.id), expected.argb) << expected.id.toString() << " is " << scheme.getColour (expected.id).toString();
     }
+}
+
+TEST_F (ColourSchemeFile, ByteOrderMarksReadAsBefore)
+{
+    const juce::String scheme = R"(<?xml version="1.0"?><colorscheme><color id="textmain" r="1" g="2" b="3" a="255"/></colorscheme>)";
+    const auto file = folder.getChildFile ("dark.xml");
+
+    for (const bool utf16 : { false, true })
+    {
+        ASSERT_TRUE (utf16 ? file.replaceWithText (scheme, true, true) : file.replaceWithText (juce::String::charToString (0xfeff) + scheme));
+
+        ColourScheme colours { folder };
+        EXPECT_TRUE (colours.loadScheme ("dark")) << (utf16 ? "UTF-16" : "UTF-8");
+        EXPECT_EQ (argbOf (colours, ids::textmain), 0xFF010203u) << (utf16 ? "UTF-16" : "UTF-8");
+    }
+}
+
+TEST_F (ColourSchemeFile, HostileSchemesReadAsMissingAndStayAsTheyLie)
+{
+    const auto other = parent.getChildFile ("colours.dtd");
+    ASSERT_TRUE (other.replaceWithText (kestra_test::otherFileText ("77")));
+
+    const auto file = folder.getChildFile ("dark.xml");
+    const auto expectRefused = [&] (const char* what)
+    {
+        ColourScheme scheme { folder };
+        EXPECT_FALSE (scheme.loadScheme ("dark")) << what;
+        EXPECT_EQ (argbOf (scheme, ids::textmain), 0xFF141414u) << what << ": nothing of the file reached the colours";
+    };
+
+    constexpr std::size_t schemeBytes = 256u << 10;
+    for (const auto& c : kestra_test::hostileXmlFiles ("colorscheme", R"(<color id="textmain" r="&x;" g="0" b="0" a="255"/>)", other.getFullPathName().toStdString(), schemeBytes))
+    {
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        expectRefused (c.what);
+
+        EXPECT_TRUE (kestra_test::bytesOf (file) == c.bytes) << c.what;
+    }
+
+    // A device that never ends and a pipe that no one writes to: neither is read.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
+    expectRefused ("a link to /dev/zero");
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    expectRefused ("a pipe");
 }
 
 TEST_F (ColourSchemeFile, RefusesAbsoluteNamesAndWorksWithoutAFolder)

@@ -3,6 +3,8 @@
 #include "BaseTestProcessor.h"
 
 #include "framework/state/ReferencePitch.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/HostileXml.h"
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
@@ -13,6 +15,28 @@ juce::String storedOnDisk (const juce::Identifier& key)
 {
     // A fresh object reads the file as it lies on disk now.
     return zelk::getSettingsFile()->getValue (key.toString(), "<missing>");
+}
+
+/** The bytes of a settings file holding "guiscale" 77, in one of JUCE's other
+    forms (which the plug-in never writes). */
+std::string settingsInForm (juce::PropertiesFile::StorageFormat format)
+{
+    const juce::TemporaryFile temporary;
+    juce::PropertiesFile::Options options;
+    options.storageFormat = format;
+    {
+        juce::PropertiesFile file (temporary.getFile(), options);
+        file.setValue (ids::guiscale.toString(), "77");
+        EXPECT_TRUE (file.save());
+    }
+
+    return kestra_test::bytesOf (temporary.getFile());
+}
+
+void put (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
 } // namespace
 
@@ -132,4 +156,50 @@ TEST_F (ProcessorBaseTest, AnInstanceBeingDestroyedHearsNoMoreSettings)
     going.reset();
     first.reset();
     EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0");
+}
+
+TEST_F (ProcessorBaseTest, AnUnreadableFileIsKeptBesideTheNewOne)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    const auto kept = location.getSiblingFile ("Kestra.settings.unreadable");
+    const auto other = location.getSiblingFile ("other.dtd");
+
+    constexpr std::size_t settingsBytes = 256u << 10;
+    auto cases = kestra_test::hostileXmlFiles ("PROPERTIES", R"(<VALUE name="guiscale" val="&x;"/>)", other.getFullPathName().toStdString(), settingsBytes);
+    cases.push_back ({ "JUCE's binary form", settingsInForm (juce::PropertiesFile::storeAsBinary) });
+    cases.push_back ({ "JUCE's compressed binary form", settingsInForm (juce::PropertiesFile::storeAsCompressedBinary) });
+    cases.push_back ({ "XML of another kind", kestra_test::xmlDeclaration + R"(<registry><VALUE name="guiscale" val="77"/></registry>)" });
+    cases.push_back ({ "truncated XML", R"(<PROPERTIES><VALUE name="guiscale" val="1)" });
+    // JUCE steps over the three bytes after 0xF0 unseen, quote included, and
+    // so reads the value of "b" as markup: nesting that the text does not show.
+    cases.push_back ({ "bytes that are not UTF-8", std::string (R"(<PROPERTIES><VALUE name="guiscale" val=")") + "\xf0" + R"("><z b=">)" + kestra_test::nestedXml ("k", "", 100).substr (kestra_test::xmlDeclaration.size()) + R"(</VALUE>"/></VALUE></PROPERTIES>)" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearUserFolders();
+        put (other, kestra_test::otherFileText ("77"));
+        put (location, c.bytes);
+
+        {
+            BaseTestProcessor proc;
+            EXPECT_EQ ((double) proc.globalParams[ids::guiscale], 120.0) << "the defaults";
+            EXPECT_EQ (proc.getTimerInterval(), 33);
+
+            proc.globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+        }
+
+        EXPECT_TRUE (kestra_test::bytesOf (kept) == c.bytes) << "kept byte for byte";
+        EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0") << "the new file holds the new value";
+    }
+
+    // A second unreadable file is kept beside the first, which stays as it was.
+    const auto first = kestra_test::bytesOf (kept);
+    put (location, "not a settings file");
+    {
+        BaseTestProcessor proc;
+    }
+    EXPECT_TRUE (kestra_test::bytesOf (kept) == first);
+    EXPECT_EQ (kestra_test::bytesOf (location.getSiblingFile ("Kestra.settings.2.unreadable")), "not a settings file");
+    EXPECT_EQ (storedOnDisk (ids::guiscale).getDoubleValue(), 120.0);
 }

@@ -4,6 +4,8 @@
 #include "framework/state/DataFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserFolders.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -158,17 +160,38 @@ TEST_F (DataFolderTest, RegistryStoreKeepsValuesOfTheCurrentUser)
     EXPECT_EQ (RegistryStore::getValue ("HKCU\\Software\\Varnholt\\Other\\Name"), "two");
 }
 
-TEST_F (DataFolderTest, UnreadableRegistryStoreHoldsNoValues)
+TEST_F (DataFolderTest, UnreadableRegistryStoreHoldsNoValuesAndIsKeptWhenWritten)
 {
-    for (const juce::String content : { "<?xml version=\"1.0\"?><registry><value path=", "random \x01\x02 bytes", "<?xml version=\"1.0\"?><other/>" })
+    const auto store = RegistryStore::getStoreFile();
+    const auto kept = store.getSiblingFile ("Registry.xml.unreadable");
+    const auto other = otherFolder().getSiblingFile ("registry.dtd");
+
+    // Each would move the data folder to the other folder, were it read.
+    const auto entry = R"(<value path="HKEY_CURRENT_USER\Software\Varnholt\Kestra\DataPath" data="&x;"/>)";
+    constexpr std::size_t storeBytes = 1u << 20;
+    auto cases = kestra_test::hostileXmlFiles ("registry", entry, other.getFullPathName().toStdString(), storeBytes);
+    cases.push_back ({ "truncated XML", R"(<?xml version="1.0"?><registry><value path=)" });
+    cases.push_back ({ "random bytes", "random \x01\x02 bytes" });
+    cases.push_back ({ "XML of another kind", R"(<?xml version="1.0"?><other/>)" });
+
+    for (const auto& c : cases)
     {
-        ASSERT_TRUE (RegistryStore::getStoreFile().getParentDirectory().createDirectory());
-        ASSERT_TRUE (RegistryStore::getStoreFile().replaceWithText (content));
+        SCOPED_TRACE (c.what);
+        clear();
+        ASSERT_TRUE (otherFolder().createDirectory());
+        ASSERT_TRUE (other.replaceWithText (kestra_test::otherFileText (otherFolder().getFullPathName().toStdString())));
+        ASSERT_TRUE (store.getParentDirectory().createDirectory());
+        ASSERT_TRUE (store.replaceWithData (c.bytes.data(), c.bytes.size()));
+
         EXPECT_FALSE (RegistryStore::valueExists (dataPathValue));
         EXPECT_EQ (zelk::getDataFolder(), defaultDataFolder());
+        EXPECT_FALSE (RegistryStore::deleteValue (dataPathValue));
+        EXPECT_TRUE (kestra_test::bytesOf (store) == c.bytes) << "reading leaves it as it lies";
 
-        // Writing starts a fresh store rather than failing.
+        // Writing starts a fresh store, with the unreadable one beside it.
         ASSERT_TRUE (RegistryStore::setValue (dataPathValue, "/x"));
         EXPECT_EQ (RegistryStore::getValue (dataPathValue), "/x");
+        EXPECT_TRUE (kestra_test::bytesOf (kept) == c.bytes);
     }
+    other.deleteFile();
 }

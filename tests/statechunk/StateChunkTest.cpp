@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -226,10 +227,23 @@ std::vector<CorruptChunk> corruptChunks()
         manyElements += "<n/>";
     add ("more xml elements than a state holds", manyElements + "</plugindata>");
 
+    std::string manySections = xmlChunk ("<plugindata>");
+    for (int i = 0; i < maxStateItems; ++i)
+        manySections += "<![CDATA[]]>";
+    add ("more CDATA sections than a state holds", manySections + "</plugindata>");
+
     std::string hiddenNesting = xmlChunk ("<plugindata>");
     for (int i = 0; i < 100000; ++i)
         hiddenNesting += "<n a=\"</n>\">";
     add ("nesting hidden in attribute values", hiddenNesting);
+    // JUCE's parser reads "&x" on to the next ';' and then takes the value of
+    // "b" for markup: a million levels that look like one attribute value.
+    std::string hiddenBehindReference = xmlChunk ("<plugindata><n a=\"&x\"></n>;<z b=\">");
+    for (int i = 0; i < 1000000; ++i)
+        hiddenBehindReference += "<k>";
+    for (int i = 0; i < 1000000; ++i)
+        hiddenBehindReference += "</k>";
+    add ("nesting hidden behind a reference", hiddenBehindReference + "</n>\"/></plugindata>");
     add ("document type with entities",
         "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><plugindata magic=\"&a;\"/>");
     add ("foreign encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plugindata/>");
@@ -244,6 +258,21 @@ TEST (StateChunkReader, RefusesCorruptInputWhole)
 {
     for (const auto& c : corruptChunks())
         EXPECT_FALSE (read (c.bytes).isValid()) << c.what << " (" << c.bytes.size() << " bytes)";
+}
+
+TEST (StateChunkReader, RefusesXmlNamesBeyondAsciiWhole)
+{
+    // Where the parser takes such names for letters (in a UTF-8 locale, as a
+    // host may run in), the state still refuses them, as the binary reader does.
+    const std::string previous = std::setlocale (LC_CTYPE, nullptr);
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
+    const auto name = std::string ("gr\xc3\xb6\xc3\x9f") + "e"; // "groesse" with its German letters
+    EXPECT_FALSE (read (xmlChunk ("<plugindata magic=\"Kestra\" " + name + "=\"1\"/>")).isValid()) << "an attribute";
+    EXPECT_FALSE (read (xmlChunk ("<plugindata magic=\"Kestra\"><" + name + "/></plugindata>")).isValid()) << "an element";
+    EXPECT_TRUE (read (xmlChunk ("<plugindata magic=\"Kestra\" size=\"" + name + "\"/>")).isValid()) << "a value";
+
+    std::setlocale (LC_CTYPE, previous.c_str());
 }
 
 TEST (StateChunkReader, AcceptsWhatTheWriterWritesAtTheLimits)

@@ -1,0 +1,363 @@
+#include "platform/BoundedXml.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace zelk::platform
+{
+namespace
+{
+/** Checks XML text before JUCE's parser sees it. Accepts what the plug-ins
+    write and what users write by hand; refuses what could hurt: nesting deeper
+    than the bounds, more elements, attributes and CDATA sections than the
+    bounds (each one becomes a node that the readers search), any "<!" other
+    than comments and CDATA sections, references other than a name or a
+    character number closed by ';', and malformed tags. What it accepts, the
+    parser reads as it does: element by element, to the same depth. */
+class XmlPreflight
+{
+public:
+    XmlPreflight (const char* textToCheck, std::size_t numBytes, const XmlBounds& boundsToKeep) noexcept
+        : text (textToCheck), size (numBytes), bounds (boundsToKeep), itemsLeft (boundsToKeep.maxItems)
+    {
+    }
+
+    bool isAcceptable() noexcept
+    {
+        std::size_t i = 0;
+        int depth = 0;
+
+        while (i < size)
+        {
+            if (text[i] == '&')
+            {
+                if (! skipReference (i))
+                    return false;
+                continue;
+            }
+
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (i, "<!--"))
+                i = skipPast (i + 4, "-->");
+            else if (startsWith (i, "<![CDATA["))
+                i = takeItem() ? skipPast (i + 9, "]]>") : notFound;
+            else if (startsWith (i, "<?"))
+                i = skipPast (i + 2, "?>");
+            else if (startsWith (i, "<!"))
+                return false; // a document type declaration: never written, refused
+            else if (startsWith (i, "</"))
+            {
+                if (--depth < 0)
+                    return false;
+                i = skipPast (i + 2, ">");
+            }
+            else if (! readOpenTag (i, depth))
+                return false;
+
+            if (i == notFound)
+                return false;
+        }
+
+        return true;
+    }
+
+private:
+    static constexpr std::size_t notFound = std::numeric_limits<std::size_t>::max();
+    static constexpr long long maxCodePoint = 0x10FFFF; // the last Unicode code point
+
+    bool startsWith (std::size_t at, const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+        return at + length <= size && std::memcmp (text + at, prefix, length) == 0;
+    }
+
+    std::size_t skipPast (std::size_t from, const char* what) const noexcept
+    {
+        const auto length = std::strlen (what);
+
+        for (auto i = from; i + length <= size; ++i)
+            if (std::memcmp (text + i, what, length) == 0)
+                return i + length;
+
+        return notFound;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    void skipSpace (std::size_t& i) const noexcept
+    {
+        while (i < size && isSpace (text[i]))
+            ++i;
+    }
+
+    // Names as JUCE's parser reads them: ASCII letters, digits and "_:-.",
+    // not starting with a digit, '-' or '.'; letters beyond ASCII are left to
+    // the parser.
+    static bool isNameStart (unsigned char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    }
+
+    static bool isNameCharacter (unsigned char c) noexcept
+    {
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    bool readName (std::size_t& i) const noexcept
+    {
+        if (i >= size || ! isNameStart ((unsigned char) text[i]))
+            return false;
+
+        while (i < size && isNameCharacter ((unsigned char) text[i]))
+            ++i;
+
+        return true;
+    }
+
+    static int digitValue (char c, bool hex) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+
+        if (hex && c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+
+        if (hex && c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+
+        return -1;
+    }
+
+    /** A reference at i (on its '&'), moving i past it: a name or a character
+        number, closed by ';' at once. JUCE's parser reads on past anything
+        else (to the next ';' anywhere, or a dozen characters on), and would
+        see what follows, close tags included, as part of the reference. */
+    bool skipReference (std::size_t& i) const noexcept
+    {
+        ++i;
+
+        if (i < size && text[i] == '#')
+        {
+            ++i;
+            const bool hex = i < size && (text[i] == 'x' || text[i] == 'X');
+            i += hex ? 1 : 0;
+
+            // The parser reads at most 8 hexadecimal or 12 decimal digits.
+            const int maxDigits = hex ? 8 : 12;
+            long long codePoint = 0;
+            int digits = 0;
+
+            for (; i < size && digitValue (text[i], hex) >= 0; ++i)
+            {
+                if (++digits > maxDigits)
+                    return false;
+
+                codePoint = codePoint * (hex ? 16 : 10) + digitValue (text[i], hex);
+            }
+
+            if (digits == 0 || codePoint == 0 || codePoint > maxCodePoint)
+                return false;
+        }
+        else if (! readName (i))
+        {
+            return false;
+        }
+
+        if (i >= size || text[i] != ';')
+            return false;
+
+        ++i;
+        return true;
+    }
+
+    /** A quoted attribute value at i (on its opening quote); moves i past it. */
+    bool skipQuoted (std::size_t& i) const noexcept
+    {
+        const auto quote = text[i++];
+
+        while (i < size && text[i] != quote)
+        {
+            if (text[i] != '&')
+                ++i;
+            else if (! skipReference (i))
+                return false;
+        }
+
+        if (i >= size)
+            return false;
+
+        ++i;
+        return true;
+    }
+
+    /** Counts one element, attribute or CDATA section against the bounds. */
+    bool takeItem() noexcept { return itemsLeft-- > 0; }
+
+    /** An element's start tag at i (on its '<'); moves i past it. */
+    bool readOpenTag (std::size_t& i, int& depth) noexcept
+    {
+        ++i;
+        if (! takeItem() || ! readName (i))
+            return false;
+
+        for (;;)
+        {
+            skipSpace (i);
+
+            if (i >= size)
+                return false;
+
+            if (text[i] == '/' || text[i] == '>')
+            {
+                const bool isEmptyElement = text[i] == '/';
+
+                if (isEmptyElement && (i + 1 >= size || text[i + 1] != '>'))
+                    return false;
+
+                i += isEmptyElement ? 2 : 1;
+
+                if (depth + 1 > bounds.maxDepth)
+                    return false;
+
+                if (! isEmptyElement)
+                    ++depth;
+
+                return true;
+            }
+
+            if (! takeItem() || ! readName (i))
+                return false;
+
+            skipSpace (i);
+            if (i >= size || text[i] != '=')
+                return false;
+
+            ++i;
+            skipSpace (i);
+            if (i >= size || (text[i] != '"' && text[i] != '\''))
+                return false;
+
+            if (! skipQuoted (i))
+                return false;
+        }
+    }
+
+    const char* text;
+    std::size_t size;
+    const XmlBounds& bounds;
+    int itemsLeft;
+};
+
+/** Closes the descriptor when it goes. */
+struct ScopedDescriptor
+{
+    explicit ScopedDescriptor (int fd) noexcept
+        : descriptor (fd) {}
+    ~ScopedDescriptor()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    ScopedDescriptor (const ScopedDescriptor&) = delete;
+    ScopedDescriptor& operator= (const ScopedDescriptor&) = delete;
+
+    const int descriptor;
+};
+
+/** Reads at most limit + 1 bytes, so that more than the limit shows. */
+bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
+{
+    bytes.resize (limit + 1);
+    std::size_t got = 0;
+
+    while (got < bytes.size())
+    {
+        const auto result = ::read (descriptor, bytes.data() + got, bytes.size() - got);
+
+        if (result == 0)
+            break;
+
+        if (result < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        got += (std::size_t) result;
+    }
+
+    bytes.resize (got);
+    return got <= limit;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseBoundedXml (const void* data, std::size_t numBytes, const XmlBounds& bounds)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > bounds.maxBytes || numBytes > (std::size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // The text exactly as the parser will see it: decoded, up to its first
+    // NUL. Parsed from memory, the parser has no file to open others from.
+    const auto text = juce::String::createStringFromData (data, (int) numBytes);
+    const auto* utf8 = text.toRawUTF8();
+
+    if (! XmlPreflight (utf8, std::strlen (utf8), bounds).isAcceptable())
+        return {};
+
+    return juce::XmlDocument::parse (text);
+}
+
+XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds)
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    if (file == juce::File())
+        return {};
+
+    // Non-blocking, so that a pipe put in the file's place cannot hold the
+    // host; only a regular file is read at all.
+    const ScopedDescriptor fd { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+
+    if (fd.descriptor < 0)
+        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, nullptr };
+
+    struct stat info
+    {
+    };
+
+    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > bounds.maxBytes)
+        return { Outcome::refused, nullptr };
+
+    std::vector<char> bytes;
+
+    if (! readUpTo (fd.descriptor, bounds.maxBytes, bytes))
+        return { Outcome::refused, nullptr };
+
+    if (bytes.empty())
+        return {}; // an empty file holds nothing: as good as none
+
+    auto root = parseBoundedXml (bytes.data(), bytes.size(), bounds);
+
+    if (root == nullptr)
+        return { Outcome::refused, nullptr };
+
+    const auto* data = bytes.data();
+    const bool utf16 = bytes.size() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    const bool unicode = utf16 || juce::CharPointer_UTF8::isValidString (data, (int) bytes.size());
+    return { Outcome::read, std::move (root), unicode };
+}
+} // namespace zelk::platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace zelk::platform
+{
+/** The one way the plug-ins read XML that comes from outside: the state
+    chunk, the settings file, the registry store and the colour schemes.
+
+    JUCE's parser recurses once per nesting level without a limit, expands the
+    entities of a document type declaration without a limit, and, given a
+    file, opens whatever file a declaration names. So the text is checked
+    before JUCE parses it: its size, its nesting depth and its number of
+    elements and attributes stay within the bounds of its kind, tags are well
+    formed, and any "<!" other than a comment or a CDATA section (a document
+    type declaration, say) is refused. JUCE then parses the checked text from
+    memory, so it opens no file of its own. Any thread. */
+
+/** What one kind of file may hold; anything beyond is refused whole. */
+struct XmlBounds
+{
+    std::size_t maxBytes = 0; // the largest text read, in bytes (of a file: its size on disk)
+    int maxDepth = 0; // element nesting, the root element being level 1
+    int maxItems = 0; // elements and attributes, counted together
+};
+
+/** The document element of XML text (UTF-8, or UTF-16 with its byte-order
+    mark), or null when the text breaks a bound or does not parse. Blank text
+    between elements is left out. */
+[[nodiscard]] std::unique_ptr<juce::XmlElement> parseBoundedXml (const void* data, std::size_t numBytes, const XmlBounds& bounds);
+
+/** What reading an XML file came to: nothing there, something there that was
+    refused (no regular file, over a bound, not readable, not XML), or read. A
+    refused file is left as it lies. */
+struct XmlFileReading
+{
+    enum class Outcome
+    {
+        absent,
+        refused,
+        read
+    };
+
+    Outcome outcome = Outcome::absent;
+    std::unique_ptr<juce::XmlElement> root; // only when read
+
+    /** When read: the bytes are UTF-8 (or UTF-16 with its mark) as they lie,
+        so that a parser reading the file itself (JUCE's, which steps over
+        other bytes blindly) reads the very text that was checked. Other bytes
+        are read as Windows-1252 here. */
+    bool isUnicodeText = false;
+};
+
+/** Reads the file as parseBoundedXml reads text. Its size is checked before
+    it is read, and no more than bounds.maxBytes are ever read from it (a file
+    that grows meanwhile, or a device that never ends, is refused). */
+[[nodiscard]] XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds);
+} // namespace zelk::platform

@@ -1,0 +1,85 @@
+#pragma once
+
+// XML files that users' folders have been found to hold and that the plug-in
+// must read as absent: each once for a kind of file (its root element and one
+// entry of it), so that every reader meets the same set. No JUCE here: the
+// host tests use it too.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestra_test
+{
+struct HostileXml
+{
+    const char* what;
+    std::string bytes;
+};
+
+inline const std::string xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+/** The root element holding one entry, nested levels deep below it (each
+    level an element of its own, closed again): 60,000 levels are some 420 KB. */
+inline std::string nestedXml (const std::string& root, const std::string& entry, int levels)
+{
+    std::string text = xmlDeclaration + "<" + root + ">" + entry;
+    text.reserve (text.size() + (std::size_t) levels * 7 + root.size() + 4);
+
+    for (int i = 0; i < levels; ++i)
+        text += "<n>";
+    for (int i = 0; i < levels; ++i)
+        text += "</n>";
+
+    return text + "</" + root + ">\n";
+}
+
+/** The root element holding one entry, after a document type declaration
+    (what follows "<!DOCTYPE root"). */
+inline std::string doctypeXml (const std::string& root, const std::string& doctype, const std::string& entry)
+{
+    return xmlDeclaration + "<!DOCTYPE " + root + " " + doctype + ">\n<" + root + ">" + entry + "</" + root + ">\n";
+}
+
+/** The hostile files of one kind. `entry` is an entry of that kind whose one
+    value is written "&x;"; `otherFile` is a file whose text (the entity x of a
+    document type) must never reach that value; `maxBytes` is the kind's size
+    bound. */
+inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const std::string& entry, const std::string& otherFile, std::size_t maxBytes)
+{
+    std::string laughs = "[<!ENTITY l0 \"laugh\">";
+    for (int i = 1; i <= 12; ++i)
+    {
+        laughs += "<!ENTITY l" + std::to_string (i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&l" + std::to_string (i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "<!ENTITY x \"&l12;\">]";
+
+    std::string many = xmlDeclaration + "<" + root + ">" + entry;
+    for (int i = 0; i < 2000; ++i)
+        many += "<e a=\"1\" b=\"2\"/>";
+    many += "</" + root + ">\n";
+
+    std::string oversized = xmlDeclaration + "<" + root + ">" + entry + "<!-- ";
+    oversized.append (maxBytes, 'x');
+    oversized += " --></" + root + ">\n";
+
+    return {
+        { "elements nested 60,000 deep", nestedXml (root, entry, 60000) },
+        { "a document type naming /dev/zero", doctypeXml (root, "SYSTEM \"/dev/zero\"", entry) },
+        { "a document type naming another file", doctypeXml (root, "SYSTEM \"" + otherFile + "\"", entry) },
+        { "an internal entity that expands without end", doctypeXml (root, laughs, entry) },
+        { "more elements and attributes than the bounds", many },
+        { "over the size bound", oversized },
+    };
+}
+
+/** What the other file of hostileXmlFiles holds: the entity x, with the value
+    that must not arrive. */
+inline std::string otherFileText (const std::string& value)
+{
+    return "<!ENTITY x \"" + value + "\">";
+}
+} // namespace kestra_test

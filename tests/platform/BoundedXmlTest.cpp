@@ -1,0 +1,160 @@
+// The bounded XML reader on its own: what it hands to JUCE's parser and what
+// it refuses, with small bounds so that one step past each shows; and what a
+// file on disk comes to. The readers built on it (state chunk, settings file,
+// registry store, colour schemes) have hostile-file tables of their own.
+
+#include "platform/BoundedXml.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using zelk::platform::parseBoundedXml;
+using zelk::platform::XmlBounds;
+using Outcome = zelk::platform::XmlFileReading::Outcome;
+
+constexpr XmlBounds smallBounds { 4096, 4, 16 };
+
+std::unique_ptr<juce::XmlElement> parse (const std::string& text, const XmlBounds& bounds = smallBounds)
+{
+    return parseBoundedXml (text.data(), text.size(), bounds);
+}
+
+/** Elements nested this deep, the root being level 1. */
+std::string nested (int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<n>";
+    for (int i = 0; i < levels; ++i)
+        text += "</n>";
+    return text;
+}
+} // namespace
+
+TEST (BoundedXml, ReadsWhatTheParserReadsWithinTheBounds)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        juce::String value; // of the root's attribute "v"
+    };
+
+    const std::vector<Case> cases = {
+        { "a declaration, a comment and an instruction", "<?xml version=\"1.0\"?><!-- note --><?pi x?><r v=\"1\"/>", "1" },
+        { "the five named references", "<r v=\"&amp;&lt;&gt;&quot;&apos;\"/>", "&<>\"'" },
+        { "character numbers, decimal and hexadecimal", "<r v=\"&#65;&#x42;&#X43;&#0000000068;\"/>", "ABCD" },
+        { "an unknown name, read as its name", "<r v=\"a&b;c\"/>", "abc" },
+        { "single quotes", "<r v='\"1\"'/>", "\"1\"" },
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf<r v=\"1\"/>", "1" },
+        { "text and CDATA beside elements", "<r v=\"1\">text &lt;<![CDATA[ <x> ]]><a/></r>", "1" },
+        { "nesting and items at the bounds", "<r v=\"1\">" + nested (3) + "<a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/></r>", "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = parse (c.text);
+        ASSERT_NE (xml, nullptr) << c.what;
+        EXPECT_EQ (xml->getStringAttribute ("v"), c.value) << c.what;
+    }
+}
+
+TEST (BoundedXml, RefusesWhatWouldHurtOrReadOtherwise)
+{
+    // JUCE's parser reads a reference on past its end (to the next ';'
+    // anywhere, or a dozen characters on): "&x" below takes the parser into
+    // the value of "b", where it finds the elements that the text seems to
+    // hold in a value, uncounted and nested without a bound.
+    const auto hidden = [] (const char* reference)
+    { return std::string ("<r><n a=\"") + reference + "\"></n>;<z b=\">" + nested (6) + "</n>\"/></r>"; };
+
+    std::string sections = "<r>";
+    for (int i = 0; i < 16; ++i)
+        sections += "<![CDATA[]]>";
+    sections += "</r>";
+
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        { "nothing", "" },
+        { "nesting one level too deep", nested (5) },
+        { "one item too many", "<r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"><a/><a/><a/><a/><a/><a/><a/><a/><a/></r>" },
+        { "CDATA sections count as items", sections },
+        { "over the size bound", "<r v=\"" + std::string (4096, 'x') + "\"/>" },
+        { "a document type", "<!DOCTYPE r [<!ENTITY x \"1\">]><r v=\"&x;\"/>" },
+        { "a reference without ';'", hidden ("&x") },
+        { "a character number without ';'", hidden ("&#1") },
+        { "a hexadecimal one without ';'", hidden ("&#x1") },
+        { "a reference in text without ';'", "<r>&x<z b=\";" + nested (6) + "\"/></r>" },
+        { "thirteen decimal digits", "<r v=\"&#0000000000065;\"/>" },
+        { "nine hexadecimal digits", "<r v=\"&#x000000041;\"/>" },
+        { "character number 0", "<r v=\"&#0;\"/>" },
+        { "beyond the last code point", "<r v=\"&#x110000;\"/>" },
+        { "a bare '&'", "<r v=\"R&B\"/>" },
+        { "an unquoted value", "<r v=1/>" },
+        { "a name starting with a digit", "<r 1v=\"1\"/>" },
+        { "a gap after '<'", "< r/>" },
+        { "an unmatched close tag", "<r/></r>" },
+        { "an unterminated comment", "<r><!-- </r>" },
+        { "no element at all", "just text" },
+    };
+
+    for (const auto& [what, text] : cases)
+        EXPECT_EQ (parse (text), nullptr) << what;
+}
+
+TEST (BoundedXml, FilesReadAsAbsentRefusedOrRead)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestra-xml", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("f.xml");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> put;
+        Outcome outcome;
+        bool unicode = false; // when read: its bytes are UTF-8 as they lie
+    };
+
+    const auto write = [&] (const std::string& bytes)
+    { return [&file, bytes]
+      { ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }; };
+
+    const std::vector<Case> cases = {
+        { "no file", [] {}, Outcome::absent },
+        { "an empty file", write (""), Outcome::absent },
+        { "XML within the bounds", write ("<r v=\"1\"/>"), Outcome::read, true },
+        { "XML in Windows-1252", write ("<r v=\"\xe9\"/>"), Outcome::read, false },
+        { "over the size bound", write ("<r v=\"" + std::string (4096, 'x') + "\"/>"), Outcome::refused },
+        { "no XML", write ("PROP\x01"), Outcome::refused },
+        { "a folder", [&]
+            { ASSERT_TRUE (file.createDirectory()); },
+            Outcome::refused },
+        { "a pipe", [&]
+            { ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); },
+            Outcome::refused },
+        { "a link to a device that never ends", [&]
+            { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); },
+            Outcome::refused },
+    };
+
+    for (const auto& c : cases)
+    {
+        file.deleteRecursively();
+        c.put();
+
+        const auto reading = zelk::platform::readBoundedXmlFile (file, smallBounds);
+        EXPECT_EQ (reading.outcome, c.outcome) << c.what;
+        EXPECT_EQ (reading.root != nullptr, c.outcome == Outcome::read) << c.what;
+        EXPECT_EQ (reading.isUnicodeText, c.unicode) << c.what;
+    }
+
+    EXPECT_EQ (zelk::platform::readBoundedXmlFile (folder.getChildFile ("none/f.xml"), smallBounds).outcome, Outcome::absent);
+    folder.deleteRecursively();
+}
