@@ -58,6 +58,21 @@ int inspectTls (dl_phdr_info* info, size_t, void* data)
     return 1;
 }
 
+/** Lays the instance out in stereo, prepares it for blocks as long as the
+    noise and runs the noise through it once: the host's own buffer lists
+    take their size then (the host's code, in this process). False when the
+    instance cannot be used. */
+bool prepareWithOneBlock (HostedKestra& k, double rate, const juce::AudioBuffer<float>& noise)
+{
+    if (! k.isLoaded() || ! k.setLayout (2))
+        return false;
+
+    k.prepare (rate, noise.getNumSamples());
+    auto first = noise;
+    k.processBlock (first);
+    return true;
+}
+
 /** Blocks through the host, counting only the process calls. */
 struct CountedBlocks
 {
@@ -180,19 +195,12 @@ TEST (HostAllocation, NoneWhileTheTimesMove)
     constexpr double rate = 48000.0;
     constexpr int prepared = 512;
     HostedKestra k (rate, prepared);
-    ASSERT_TRUE (k.isLoaded());
-    ASSERT_TRUE (k.setLayout (2));
-    k.prepare (rate, prepared);
-
     const auto noise = makeNoise (2, prepared, 0.3f);
+    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
+
     juce::AudioBuffer<float> buffer (2, prepared);
     juce::MidiBuffer midi;
     CountedBlocks counted;
-
-    // One block first: the host's own buffer lists take their size (the
-    // host's code, in this process).
-    buffer.makeCopyOf (noise, true);
-    k.processBlock (buffer);
 
     const float positions[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.75f };
     int step = 0;
@@ -224,16 +232,11 @@ TEST (HostAllocation, NoneInTheFirstBlockOfANewThreadWithParameterChanges)
     constexpr double rate = 48000.0;
     constexpr int prepared = 512;
     HostedKestra k (rate, prepared);
-    ASSERT_TRUE (k.isLoaded());
-    ASSERT_TRUE (k.setLayout (2));
-    k.prepare (rate, prepared);
-
     const auto noise = makeNoise (2, prepared, 0.3f);
+    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
+
     juce::AudioBuffer<float> buffer (2, prepared);
     juce::MidiBuffer midi;
-    buffer.makeCopyOf (noise, true);
-    k.processBlock (buffer); // the host's own buffer lists take their size
-
     auto* levelS = k.parameter ("level S");
     auto* sRange = k.parameter ("S-Range enabled");
     ASSERT_TRUE (levelS != nullptr && sRange != nullptr);

@@ -4,6 +4,7 @@
 // more, and each where it belongs.
 
 #include "tests/host/HostedKestra.h"
+#include "tests/host/StateOutcome.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -162,29 +163,22 @@ TEST (HostStateStream, TheStateIsTakenFromTheBytesTheStreamGave)
     const auto beforeChunk = chunkWithLevel (defaultChunk, before);
     const auto storedChunk = chunkWithLevel (defaultChunk, stored);
 
-    enum class Outcome
-    {
-        read,
-        unchanged,
-        readOrRefused
-    };
-
     struct Case
     {
         const char* what;
         int32 pieceSize;
         int32 miscount;
         bool sized;
-        Outcome outcome;
+        StateOutcome outcome;
     };
 
     const Case cases[] = {
-        { "of known size, whole", whole, 0, true, Outcome::read },
-        { "of known size, in pieces of 7 bytes", 7, 0, true, Outcome::read },
-        { "of known size, reporting 1000 bytes more than it gave", whole, 1000, true, Outcome::read },
-        { "of known size, reporting a negative count", whole, -5000, true, Outcome::unchanged },
-        { "of unknown size, in pieces of 7 bytes", 7, 0, false, Outcome::read },
-        { "of unknown size, reporting 5000 bytes more than it gave", whole, 5000, false, Outcome::readOrRefused },
+        { "of known size, whole", whole, 0, true, StateOutcome::read },
+        { "of known size, in pieces of 7 bytes", 7, 0, true, StateOutcome::read },
+        { "of known size, reporting 1000 bytes more than it gave", whole, 1000, true, StateOutcome::read },
+        { "of known size, reporting a negative count", whole, -5000, true, StateOutcome::unchanged },
+        { "of unknown size, in pieces of 7 bytes", 7, 0, false, StateOutcome::read },
+        { "of unknown size, reporting 5000 bytes more than it gave", whole, 5000, false, StateOutcome::readOrRefused },
     };
 
     for (const auto& c : cases)
@@ -201,20 +195,7 @@ TEST (HostStateStream, TheStateIsTakenFromTheBytesTheStreamGave)
 
         HostStream stream (storedChunk, c.pieceSize, c.miscount, c.sized);
         access.component->setState (&stream);
-        const auto level = levelInState (k);
-
-        switch (c.outcome)
-        {
-            case Outcome::read:
-                EXPECT_EQ (level, stored);
-                break;
-            case Outcome::unchanged:
-                EXPECT_EQ (level, before);
-                break;
-            case Outcome::readOrRefused:
-                EXPECT_TRUE (level == stored || level == before) << level;
-                break;
-        }
+        expectOutcome (c.outcome, levelInState (k), stored, before);
     }
 }
 } // namespace hosttest

@@ -3,6 +3,7 @@
 
 #include "tests/host/HostSignals.h"
 #include "tests/host/HostedKestra.h"
+#include "tests/host/StateOutcome.h"
 #include "tools/hosting/VoiceDemo.h"
 
 #include <gtest/gtest.h>
@@ -383,9 +384,11 @@ TEST (HostState, ValuesOutsideTheRangesAreClampedAndNotANumberGivesTheDefault)
 // bytes only (the sanitizer builds see any byte read beyond them).
 TEST (HostState, AJuceTrailerWhoseLengthDoesNotFitIsNoTrailer)
 {
+    constexpr double levelBefore = -6.0;
+    constexpr double levelStored = -30.0;
     const auto good = defaultPluginChunk();
-    const auto before = withParams (good, { { "level_s", "-6" } });
-    const auto chunk = withParams (good, { { "level_s", "-30" } });
+    const auto before = withParams (good, { { "level_s", juce::String (levelBefore) } });
+    const auto chunk = withParams (good, { { "level_s", juce::String (levelStored) } });
 
     // The largest length that fits: every byte of the chunk is then private data.
     const auto fits = static_cast<juce::uint64> (chunk.getSize());
@@ -394,30 +397,23 @@ TEST (HostState, AJuceTrailerWhoseLengthDoesNotFitIsNoTrailer)
     constexpr auto above32 = (juce::uint64 { 1 } << 33) - 1031;
     constexpr auto above62 = (juce::uint64 { 1 } << 62) + above32;
 
-    enum class Outcome
-    {
-        read,
-        unchanged,
-        readOrRefused
-    };
-
     struct Case
     {
         const char* what;
         size_t privateBytes;
         juce::uint64 length;
-        Outcome outcome;
+        StateOutcome outcome;
     };
 
     const Case cases[] = {
-        { "the client's own empty trailer", 0, 0, Outcome::read },
-        { "100 bytes of private data", 100, 100, Outcome::read },
-        { "a length that takes the whole chunk", 0, fits, Outcome::unchanged },
-        { "a length just past the state", 0, fits + 1, Outcome::readOrRefused },
-        { "a length far past the state", 0, fits + 1000000, Outcome::readOrRefused },
-        { "a length above 2^32", 0, above32, Outcome::readOrRefused },
-        { "a length above 2^62", 0, above62, Outcome::readOrRefused },
-        { "a length above 2^63 (minus 1000 as a signed number)", 0, ~juce::uint64 { 0 } - 999, Outcome::readOrRefused },
+        { "the client's own empty trailer", 0, 0, StateOutcome::read },
+        { "100 bytes of private data", 100, 100, StateOutcome::read },
+        { "a length that takes the whole chunk", 0, fits, StateOutcome::unchanged },
+        { "a length just past the state", 0, fits + 1, StateOutcome::readOrRefused },
+        { "a length far past the state", 0, fits + 1000000, StateOutcome::readOrRefused },
+        { "a length above 2^32", 0, above32, StateOutcome::readOrRefused },
+        { "a length above 2^62", 0, above62, StateOutcome::readOrRefused },
+        { "a length above 2^63 (minus 1000 as a signed number)", 0, ~juce::uint64 { 0 } - 999, StateOutcome::readOrRefused },
     };
 
     for (const auto& c : cases)
@@ -427,24 +423,11 @@ TEST (HostState, AJuceTrailerWhoseLengthDoesNotFitIsNoTrailer)
         ASSERT_TRUE (k.isLoaded());
         k.setPluginChunk (before);
         HostedKestra::runMessages (settleMs);
-        ASSERT_NEAR (k.plainValue ("level S"), -6.0, 0.01);
+        ASSERT_NEAR (k.plainValue ("level S"), levelBefore, 0.01);
 
         k.setPluginChunk (withJuceTrailer (chunk, c.privateBytes, c.length));
         HostedKestra::runMessages (settleMs);
-        const auto level = k.plainValue ("level S");
-
-        switch (c.outcome)
-        {
-            case Outcome::read:
-                EXPECT_NEAR (level, -30.0, 0.01);
-                break;
-            case Outcome::unchanged:
-                EXPECT_NEAR (level, -6.0, 0.01);
-                break;
-            case Outcome::readOrRefused:
-                EXPECT_TRUE (std::abs (level + 30.0) < 0.01 || std::abs (level + 6.0) < 0.01) << level;
-                break;
-        }
+        expectOutcome (c.outcome, k.plainValue ("level S"), levelStored, levelBefore);
     }
 }
 } // namespace hosttest
