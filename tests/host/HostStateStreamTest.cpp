@@ -110,17 +110,6 @@ private:
     int references = 1;
 };
 
-/** The plug-in's component, as the host's VST3 client interface gives it. */
-struct ComponentAccess : juce::ExtensionsVisitor
-{
-    Steinberg::Vst::IComponent* component = nullptr;
-
-    void visitVST3Client (const VST3Client& client) override
-    {
-        component = client.getIComponentPtr();
-    }
-};
-
 /** The default chunk with "level S" set to the level in dB. */
 juce::MemoryBlock chunkWithLevel (const juce::MemoryBlock& defaultChunk, int levelDb)
 {
@@ -189,12 +178,11 @@ TEST (HostStateStream, TheStateIsTakenFromTheBytesTheStreamGave)
         k.setPluginChunk (beforeChunk);
         ASSERT_EQ (levelInState (k), before);
 
-        ComponentAccess access;
-        k.plugin().getExtensions (access);
-        ASSERT_NE (access.component, nullptr);
+        auto* component = k.component();
+        ASSERT_NE (component, nullptr);
 
         HostStream stream (storedChunk, c.pieceSize, c.miscount, c.sized);
-        access.component->setState (&stream);
+        component->setState (&stream);
         expectOutcome (c.outcome, levelInState (k), stored, before);
     }
 }
