@@ -1,41 +1,61 @@
-# JUCE 7.0.5's VST3 client, mended where it is not real-time safe: it copies a
-# channel-mapping record (which holds a vector) for every block and input bus,
-# and it writes past its scratch buffer when a host sends a block longer than
-# it announced. The fix lives in one header of the juce_audio_processors
-# module, which the client includes by its module path; the system's JUCE
-# stays as it is. At configure time the module is copied into the build tree
-# and patched there, and the plug-in's targets find that copy first.
+# JUCE 7.0.5's VST3 client, mended where it is not real-time safe or trusts
+# what the host hands it: it copies a channel-mapping record (which holds a
+# vector) for every block and input bus, and it writes past its scratch
+# buffer when a host sends a block longer than it announced (one header of
+# juce_audio_processors, which the client includes by its module path); it
+# takes the lengths in a host's state and stream at their word, and its
+# thread_local flag makes each thread's first block with parameter changes
+# allocate (the client's own source in juce_audio_plugin_client). The
+# system's JUCE stays as it is: at configure time both modules are copied
+# into the build tree and patched there, the plug-in's targets find those
+# copies first, and the VST3 wrapper compiles the patched client.
 
 find_program(KESTRA_PATCH_PROGRAM patch)
 if(NOT KESTRA_PATCH_PROGRAM)
     message(FATAL_ERROR "The 'patch' program is needed to mend JUCE's VST3 client (tools/setup.sh installs it)")
 endif()
 
-set(KESTRA_JUCE_PATCHES ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-buffers.patch)
+set(KESTRA_JUCE_PATCHES
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-buffers.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-state.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch)
+set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 
 function(kestra_prepare_patched_juce)
-    set(module juce_audio_processors)
-    set(source ${JUCE_MODULES_DIR}/${module})
-    set(stamp ${KESTRA_PATCHED_JUCE_MODULES}/${module}.stamp)
+    set(stamp ${KESTRA_PATCHED_JUCE_MODULES}/patched.stamp)
+    set(copies "")
+    foreach(module ${KESTRA_PATCHED_JUCE_MODULE_NAMES})
+        list(APPEND copies ${KESTRA_PATCHED_JUCE_MODULES}/${module})
+    endforeach()
 
-    # Redone only when a patch or the JUCE it applies to changes.
-    set(key "${JUCE_VERSION};${source}")
+    # Redone only when a patch, the modules or the JUCE they come from change.
+    set(key "${JUCE_VERSION};${JUCE_MODULES_DIR};${KESTRA_PATCHED_JUCE_MODULE_NAMES}")
     foreach(patch_file ${KESTRA_JUCE_PATCHES})
         file(SHA256 ${patch_file} hash)
         string(APPEND key ";${hash}")
         set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file})
     endforeach()
 
-    if(EXISTS ${stamp})
+    set(complete TRUE)
+    foreach(copy ${copies})
+        if(NOT EXISTS ${copy})
+            set(complete FALSE)
+        endif()
+    endforeach()
+
+    if(complete AND EXISTS ${stamp})
         file(READ ${stamp} previous)
-        if(previous STREQUAL key AND EXISTS ${KESTRA_PATCHED_JUCE_MODULES}/${module})
+        if(previous STREQUAL key)
             return()
         endif()
     endif()
 
-    file(REMOVE_RECURSE ${KESTRA_PATCHED_JUCE_MODULES}/${module} ${stamp})
-    file(COPY ${source} DESTINATION ${KESTRA_PATCHED_JUCE_MODULES})
+    # A copy made by an earlier layout of this step goes too.
+    file(REMOVE_RECURSE ${copies} ${stamp} ${KESTRA_PATCHED_JUCE_MODULES}/juce_audio_processors.stamp)
+    foreach(module ${KESTRA_PATCHED_JUCE_MODULE_NAMES})
+        file(COPY ${JUCE_MODULES_DIR}/${module} DESTINATION ${KESTRA_PATCHED_JUCE_MODULES})
+    endforeach()
 
     foreach(patch_file ${KESTRA_JUCE_PATCHES})
         execute_process(
@@ -45,21 +65,34 @@ function(kestra_prepare_patched_juce)
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
-            file(REMOVE_RECURSE ${KESTRA_PATCHED_JUCE_MODULES}/${module})
-            message(FATAL_ERROR "Cannot apply ${patch_file} to JUCE ${JUCE_VERSION} at ${source}:\n${output}")
+            file(REMOVE_RECURSE ${copies})
+            message(FATAL_ERROR "Cannot apply ${patch_file} to JUCE ${JUCE_VERSION} at ${JUCE_MODULES_DIR}:\n${output}")
         endif()
     endforeach()
 
     file(WRITE ${stamp} "${key}")
-    message(STATUS "JUCE's ${module} patched for the VST3 client: ${KESTRA_PATCHED_JUCE_MODULES}/${module}")
+    list(JOIN KESTRA_PATCHED_JUCE_MODULE_NAMES " and " names)
+    message(STATUS "JUCE's ${names} patched for the VST3 client: ${KESTRA_PATCHED_JUCE_MODULES}")
 endfunction()
 
 # The plug-in's targets (its shared code and its format wrappers) read the
-# patched module first; nothing else needs it.
+# patched modules first; nothing else needs them. The VST3 wrapper's client
+# sources include the wrapper by a relative path, which no include path can
+# redirect: the wrapper compiles the patched copies in their place.
 function(kestra_use_patched_juce)
     foreach(target ${ARGN})
         if(TARGET ${target})
             target_include_directories(${target} BEFORE PRIVATE ${KESTRA_PATCHED_JUCE_MODULES})
         endif()
     endforeach()
+
+    get_target_property(client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(TRANSFORM client_sources REPLACE "^${JUCE_MODULES_DIR}/juce_audio_plugin_client/"
+        "${KESTRA_PATCHED_JUCE_MODULES}/juce_audio_plugin_client/")
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${client_sources})
+
+    list(FIND client_sources ${KESTRA_PATCHED_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "JUCE's VST3 client sources are not where the patch expects them: ${client_sources}")
+    endif()
 endfunction()

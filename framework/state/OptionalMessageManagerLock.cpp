@@ -5,14 +5,41 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zelk
 {
 namespace
 {
-/** Scopes open on this thread that went for the lock: an inner scope neither
-    waits again after the outer one gave up, nor locks twice. */
-thread_local int scopesOnThisThread = 0;
+/** The threads with a scope open that went for the lock: an inner scope on
+    one of them neither waits again after the outer one gave up, nor locks
+    twice. Not thread_local: in a plug-in module that is dynamic TLS, which
+    glibc allocates the first time each thread touches any of the module's
+    thread-local data, and an audio thread must never be that thread. */
+std::mutex threadsInScopeMutex;
+std::vector<std::thread::id> threadsInScope; // under threadsInScopeMutex
+
+/** Adds the calling thread; false when it is in already. */
+bool enterScopeOnThisThread()
+{
+    const std::lock_guard<std::mutex> guard (threadsInScopeMutex);
+    const auto self = std::this_thread::get_id();
+
+    if (std::find (threadsInScope.begin(), threadsInScope.end(), self) != threadsInScope.end())
+        return false;
+
+    threadsInScope.push_back (self);
+    return true;
+}
+
+void leaveScopeOnThisThread()
+{
+    const std::lock_guard<std::mutex> guard (threadsInScopeMutex);
+    const auto found = std::find (threadsInScope.begin(), threadsInScope.end(), std::this_thread::get_id());
+
+    if (found != threadsInScope.end())
+        threadsInScope.erase (found);
+}
 
 /** Tries JUCE's lock until it is gained or the time is up. JUCE's wait for
     the message thread ends only when the lock is gained or another thread
@@ -68,11 +95,10 @@ OptionalMessageManagerLock::OptionalMessageManagerLock (int maxWaitMs)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager() || scopesOnThisThread > 0)
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager() || ! enterScopeOnThisThread())
         return;
 
     outermost = true;
-    ++scopesOnThisThread;
 
     lock.emplace();
     locked = enterWithin (*lock, maxWaitMs);
@@ -86,6 +112,6 @@ OptionalMessageManagerLock::~OptionalMessageManagerLock()
     lock.reset(); // exits JUCE's lock when it was gained
 
     if (outermost)
-        --scopesOnThisThread;
+        leaveScopeOnThisThread();
 }
 } // namespace zelk

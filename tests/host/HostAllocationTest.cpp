@@ -1,5 +1,6 @@
-// The audio thread allocates nothing while the parameters rest: counted in
-// the host, where the plug-in module's own allocations land too.
+// The audio thread allocates nothing while the parameters rest, nor while
+// they move, nor in a new thread's first block: counted in the host, where
+// the plug-in module's own allocations land too.
 
 #include "tests/host/AllocationCounter.h"
 #include "tests/host/HostSignals.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <link.h>
+#include <thread>
 
 namespace hosttest
 {
@@ -30,6 +34,43 @@ std::string describe (const AllocationCounter::Scope& scope)
     }
 
     return text;
+}
+
+/** What the dynamic linker knows of a loaded module's thread-local storage. */
+struct ModuleTls
+{
+    const char* pathPart;
+    bool found = false;
+    bool hasTlsSegment = false;
+};
+
+int inspectTls (dl_phdr_info* info, size_t, void* data)
+{
+    auto* module = static_cast<ModuleTls*> (data);
+
+    if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, module->pathPart) == nullptr)
+        return 0;
+
+    module->found = true;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        module->hasTlsSegment = module->hasTlsSegment || info->dlpi_phdr[i].p_type == PT_TLS;
+
+    return 1;
+}
+
+/** Lays the instance out in stereo, prepares it for blocks as long as the
+    noise and runs the noise through it once: the host's own buffer lists
+    take their size then (the host's code, in this process). False when the
+    instance cannot be used. */
+bool prepareWithOneBlock (HostedKestra& k, double rate, const juce::AudioBuffer<float>& noise)
+{
+    if (! k.isLoaded() || ! k.setLayout (2))
+        return false;
+
+    k.prepare (rate, noise.getNumSamples());
+    auto first = noise;
+    k.processBlock (first);
+    return true;
 }
 
 /** Blocks through the host, counting only the process calls. */
@@ -154,19 +195,12 @@ TEST (HostAllocation, NoneWhileTheTimesMove)
     constexpr double rate = 48000.0;
     constexpr int prepared = 512;
     HostedKestra k (rate, prepared);
-    ASSERT_TRUE (k.isLoaded());
-    ASSERT_TRUE (k.setLayout (2));
-    k.prepare (rate, prepared);
-
     const auto noise = makeNoise (2, prepared, 0.3f);
+    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
+
     juce::AudioBuffer<float> buffer (2, prepared);
     juce::MidiBuffer midi;
     CountedBlocks counted;
-
-    // One block first: the host's own buffer lists take their size (the
-    // host's code, in this process).
-    buffer.makeCopyOf (noise, true);
-    k.processBlock (buffer);
 
     const float positions[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.75f };
     int step = 0;
@@ -187,6 +221,59 @@ TEST (HostAllocation, NoneWhileTheTimesMove)
     EXPECT_GT (step, 200);
     EXPECT_EQ (counted.allocations, 0) << counted.sites;
     EXPECT_EQ (counted.frees, 0) << counted.sites;
+}
+
+// A host may start a new audio thread at any time (a device change, a
+// restart of its engine). Its first block, with parameter changes in the
+// queue, allocates nothing either: no thread-local data of the module waits
+// there to be set up on first touch.
+TEST (HostAllocation, NoneInTheFirstBlockOfANewThreadWithParameterChanges)
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 512;
+    HostedKestra k (rate, prepared);
+    const auto noise = makeNoise (2, prepared, 0.3f);
+    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
+
+    juce::AudioBuffer<float> buffer (2, prepared);
+    juce::MidiBuffer midi;
+    auto* levelS = k.parameter ("level S");
+    auto* sRange = k.parameter ("S-Range enabled");
+    ASSERT_TRUE (levelS != nullptr && sRange != nullptr);
+
+    for (const auto level : { 0.2f, 0.7f, 0.4f })
+    {
+        SCOPED_TRACE (testing::Message() << "level S at " << level);
+        buffer.makeCopyOf (noise, true);
+        CountedBlocks counted;
+
+        // Automation set on the audio thread reaches the plug-in in the
+        // block's parameter queue alone (from the message thread, the host
+        // would hand it to the edit controller first).
+        std::thread audioThread ([&]
+            {
+                levelS->setValue (level);
+                sRange->setValue (level > 0.5f ? 1.0f : 0.0f);
+                counted.process (k, buffer, midi); });
+        audioThread.join();
+
+        EXPECT_EQ (counted.allocations, 0) << counted.sites;
+        EXPECT_EQ (counted.frees, 0) << counted.sites;
+    }
+}
+
+// Thread-local data in a plug-in module is dynamic TLS, which glibc sets up
+// with malloc on each thread's first touch: on an audio thread, that is a
+// block that allocates. The module keeps none at all.
+TEST (HostAllocation, TheModuleHasNoThreadLocalStorage)
+{
+    HostedKestra k; // keeps the module loaded
+    ASSERT_TRUE (k.isLoaded());
+
+    ModuleTls module { pluginModulePath };
+    dl_iterate_phdr (inspectTls, &module);
+    ASSERT_TRUE (module.found);
+    EXPECT_FALSE (module.hasTlsSegment) << "the module has a TLS segment";
 }
 
 // A host that sends twice the samples it announced gets all of them

@@ -3,6 +3,7 @@
 
 #include "tests/host/HostSignals.h"
 #include "tests/host/HostedKestra.h"
+#include "tests/host/StateOutcome.h"
 #include "tools/hosting/VoiceDemo.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,21 @@ void expectUsable (HostedKestra& k, const juce::MemoryBlock& defaultChunk)
         tailIn.copyFrom (ch, 0, noise, ch, tail - 1328, tailIn.getNumSamples());
     }
     EXPECT_LT (maxDifference (tailOut, tailIn), 1.0e-4f);
+}
+
+/** The chunk followed by a trailer of the form JUCE's VST3 client writes
+    after the plug-in's own chunk (a zero int64, its private data, the
+    private data's length as an int64, then "JUCEPrivateData"), with
+    privateBytes bytes of private data and claimedLength in the length. */
+juce::MemoryBlock withJuceTrailer (const juce::MemoryBlock& chunk, size_t privateBytes, juce::uint64 claimedLength)
+{
+    juce::MemoryOutputStream out;
+    out.write (chunk.getData(), chunk.getSize());
+    out.writeInt64 (0);
+    out.writeRepeatedByte ('p', privateBytes);
+    out.writeInt64 (static_cast<juce::int64> (claimedLength));
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
 }
 
 /** The default chunk of a new instance. */
@@ -359,5 +375,59 @@ TEST (HostState, ValuesOutsideTheRangesAreClampedAndNotANumberGivesTheDefault)
     first.clear();
     k.processBlock (first);
     EXPECT_EQ (k.waitForLatency (11669), 11669);
+}
+
+// JUCE's VST3 client looks for its own trailer at the end of the state the
+// host gives back. A trailer whose length does not fit inside the state
+// (corrupt, or made to carry the size past the end of the host's buffer) is
+// no trailer: the state is then read, or refused, as a whole, from its own
+// bytes only (the sanitizer builds see any byte read beyond them).
+TEST (HostState, AJuceTrailerWhoseLengthDoesNotFitIsNoTrailer)
+{
+    constexpr double levelBefore = -6.0;
+    constexpr double levelStored = -30.0;
+    const auto good = defaultPluginChunk();
+    const auto before = withParams (good, { { "level_s", juce::String (levelBefore) } });
+    const auto chunk = withParams (good, { { "level_s", juce::String (levelStored) } });
+
+    // The largest length that fits: every byte of the chunk is then private data.
+    const auto fits = static_cast<juce::uint64> (chunk.getSize());
+    // Lengths that the unmended client turned into a size 1000 bytes past
+    // the end of the state (the difference cut to an int).
+    constexpr auto above32 = (juce::uint64 { 1 } << 33) - 1031;
+    constexpr auto above62 = (juce::uint64 { 1 } << 62) + above32;
+
+    struct Case
+    {
+        const char* what;
+        size_t privateBytes;
+        juce::uint64 length;
+        StateOutcome outcome;
+    };
+
+    const Case cases[] = {
+        { "the client's own empty trailer", 0, 0, StateOutcome::read },
+        { "100 bytes of private data", 100, 100, StateOutcome::read },
+        { "a length that takes the whole chunk", 0, fits, StateOutcome::unchanged },
+        { "a length just past the state", 0, fits + 1, StateOutcome::readOrRefused },
+        { "a length far past the state", 0, fits + 1000000, StateOutcome::readOrRefused },
+        { "a length above 2^32", 0, above32, StateOutcome::readOrRefused },
+        { "a length above 2^62", 0, above62, StateOutcome::readOrRefused },
+        { "a length above 2^63 (minus 1000 as a signed number)", 0, ~juce::uint64 { 0 } - 999, StateOutcome::readOrRefused },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HostedKestra k (rate, block);
+        ASSERT_TRUE (k.isLoaded());
+        k.setPluginChunk (before);
+        HostedKestra::runMessages (settleMs);
+        ASSERT_NEAR (k.plainValue ("level S"), levelBefore, 0.01);
+
+        k.setPluginChunk (withJuceTrailer (chunk, c.privateBytes, c.length));
+        HostedKestra::runMessages (settleMs);
+        expectOutcome (c.outcome, k.plainValue ("level S"), levelStored, levelBefore);
+    }
 }
 } // namespace hosttest

@@ -203,6 +203,20 @@ void HostedKestra::runMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+Steinberg::Vst::IComponent* HostedKestra::component()
+{
+    struct Access final : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    };
+
+    Access access;
+    instance->getExtensions (access);
+    return access.component;
+}
+
 juce::MemoryBlock HostedKestra::getState()
 {
     juce::MemoryBlock state;

@@ -5,6 +5,11 @@
 #include <memory>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+class IComponent;
+} // namespace Steinberg::Vst
+
 namespace hosttest
 {
 /** True when this executable's file name makes the plug-in declare its
@@ -72,6 +77,10 @@ public:
 
     /** Runs the message loop for a while (the plug-in's timer, posted calls). */
     static void runMessages (int milliseconds);
+
+    /** The plug-in's VST3 component, as the host's client interface gives
+        it, for calls that JUCE's host makes in its own way only. */
+    [[nodiscard]] Steinberg::Vst::IComponent* component();
 
     /** The plug-in's state chunk as the host stores it. */
     [[nodiscard]] juce::MemoryBlock getState();
