@@ -29,10 +29,10 @@ inline void runMessagesFor (double ms)
 }
 
 /** Delivers messages until `done` holds; false when it still does not after
-    10 s (the X server answers late on a starved machine). */
-inline bool runMessagesUntil (const std::function<bool()>& done)
+    `timeoutMs` (the X server answers late on a starved machine). */
+inline bool runMessagesUntil (const std::function<bool()>& done, double timeoutMs = 10000.0)
 {
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     while (! done())
     {
@@ -121,6 +121,26 @@ public:
         button (display, wheelButton, 1, 0);
         button (display, wheelButton, 0, 0);
         flush (display);
+    }
+
+    /** Delivers messages until `done` holds, moving the pointer from `at` a
+        pixel aside and back every half second meanwhile; false when it still
+        does not hold after 10 s. JUCE reads the X connection when it turns
+        readable, so an event that Xlib took in during one of JUCE's own round
+        trips (a pointer query) waits for the next event, which the move
+        makes. Only for waits where a move of the pointer changes nothing. */
+    bool awaitNudging (const std::function<bool()>& done, juce::Point<int> at)
+    {
+        for (int nudge = 0; nudge < 20; ++nudge)
+        {
+            if (runMessagesUntil (done, 500.0))
+                return true;
+
+            moveTo (at + juce::Point<int> { 1, 0 });
+            moveTo (at);
+        }
+
+        return false;
     }
 
     void setShift (bool down)

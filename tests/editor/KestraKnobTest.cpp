@@ -268,10 +268,22 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
 
     auto& knob = *gui().windowKnob;
     params().setProperty (ProductStateIds::window_ms, 5.0, nullptr);
-    input.moveTo (knob.localPointToGlobal (juce::Point<int> { 25, 22 }));
-    ASSERT_TRUE (runMessagesUntil ([&knob]
-        { return knob.isMouseOver(); }))
-        << "the pointer never reached the knob";
+    const auto target = knob.localPointToGlobal (juce::Point<int> { 25, 22 });
+
+    // A busy X server may map the window after the pointer has arrived, and
+    // an X event may wait for the next one: awaitNudging moves the pointer
+    // while it waits.
+    const auto underPointer = []
+    {
+        const auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        return c != nullptr ? c->getName() : juce::String ("nothing");
+    };
+
+    input.moveTo (target);
+    ASSERT_TRUE (input.awaitNudging ([&knob]
+        { return knob.isMouseOver(); },
+        target))
+        << "the pointer never reached the knob; under it: " << underPointer();
 
     // Each notch reaches the knob before the next is sent: notches with one
     // time stamp count once, and the X server stamps in milliseconds.
@@ -286,9 +298,10 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
     {
         const auto before = wheels.count;
         input.wheelNotch (up);
-        EXPECT_TRUE (runMessagesUntil ([&]
-            { return wheels.count > before; }))
-            << "a notch never reached the knob";
+        EXPECT_TRUE (input.awaitNudging ([&]
+            { return wheels.count > before; },
+            target))
+            << "notch " << seen.size() + 1 << " never reached the knob; under the pointer: " << underPointer();
         runMessagesFor (20.0);
         seen.push_back (plain (ProductStateIds::window_ms));
     };

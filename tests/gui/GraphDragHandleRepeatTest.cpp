@@ -73,7 +73,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
 
     const auto target = line.localPointToGlobal (juce::Point<int> { 150, 8 });
     pointer.moveTo (target);
-    const auto entered = runMessagesUntil ([&line] { return line.isMouseOver(); });
+    const auto entered = pointer.awaitNudging ([&line] { return line.isMouseOver(); }, target);
     pointer.setLeftButton (true);
     const auto pressed = runMessagesUntil ([&line] { return line.isMouseButtonDown(); });
     pointer.moveTo (target + juce::Point<int> { 0, 1 }); // starts the drag
@@ -85,7 +85,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     const auto held = counter.times.size() - before;
 
     pointer.setLeftButton (false);
-    const auto released = runMessagesUntil ([&line] { return ! line.isMouseButtonDown(); });
+    const auto released = pointer.awaitNudging ([&line] { return ! line.isMouseButtonDown(); }, target + juce::Point<int> { 0, 1 });
     runMessagesFor (50.0);
     const auto afterRelease = counter.times.size();
     runMessagesFor (150.0);
