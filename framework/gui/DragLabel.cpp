@@ -12,6 +12,9 @@ namespace zelk
 namespace
 {
 constexpr int nameRightBorder = 3; // pixels between the name and the value
+// A value this close to a mark (normalised) is at it: values come back from
+// the tree through float conversions, a hair off the mark they were set to.
+constexpr float atMarkTolerance = 1.0e-4f;
 } // namespace
 
 DragLabel::DragLabel (const juce::String& name)
@@ -174,22 +177,45 @@ double DragLabel::wheelStep (juce::Slider& slider, const juce::MouseWheelDetails
     return step;
 }
 
-double DragLabel::wheelStepOnce (juce::Slider& slider,
+std::optional<double> DragLabel::shiftWheelTarget (const RangeMarks& snapMarks, double value, double travel)
+{
+    if (travel == 0.0)
+        return {};
+
+    if (const auto next = snapMarks.nextMark (static_cast<float> (value), travel > 0.0, 0.0f, 1.0f, atMarkTolerance))
+        return static_cast<double> (*next);
+
+    return {};
+}
+
+std::optional<double> DragLabel::wheelTargetOnce (juce::Slider& slider,
+    const RangeMarks& snapMarks,
     const juce::MouseEvent& e,
     const juce::MouseWheelDetails& wheel,
     juce::Time& lastTime,
     bool& hasTime)
 {
     if (hasTime && e.eventTime == lastTime)
-        return 0.0;
+        return {};
 
     lastTime = e.eventTime;
     hasTime = true;
 
     if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || e.mods.isAnyMouseButtonDown())
-        return 0.0;
+        return {};
 
-    return wheelStep (slider, wheel, e.mods.isCtrlDown());
+    if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! snapMarks.empty())
+    {
+        const auto travel = static_cast<double> (wheel.isReversed ? -wheel.deltaY : wheel.deltaY);
+        return shiftWheelTarget (snapMarks, slider.getValue(), travel);
+    }
+
+    const auto step = wheelStep (slider, wheel, e.mods.isCtrlDown());
+
+    if (step == 0.0)
+        return {};
+
+    return slider.snapValue (slider.getValue() + step, juce::Slider::notDragging);
 }
 
 void DragLabel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -197,10 +223,8 @@ void DragLabel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! isEnabled())
         return;
 
-    const auto step = wheelStepOnce (*this, e, wheel, lastWheelTime, hasWheelTime);
-
-    if (step != 0.0)
-        setValue (snapValue (getValue() + step, juce::Slider::notDragging), juce::sendNotificationSync);
+    if (const auto target = wheelTargetOnce (*this, marks, e, wheel, lastWheelTime, hasWheelTime))
+        setValue (*target, juce::sendNotificationSync);
 }
 
 bool DragLabel::canOpenPopup() const

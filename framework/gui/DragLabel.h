@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace zelk
 {
 class PopupValueEditor;
@@ -17,7 +19,8 @@ class PopupValueEditor;
     Drag: 0.004 per pixel (0.0004 with Ctrl), right and up raise the value; the
     running drag value is not limited, so a drag past an end has to come back
     as far before the value moves again. Wheel: 0.15 of the length per unit of
-    wheel travel (x 0.05 with Ctrl). Message thread. */
+    wheel travel (x 0.05 with Ctrl); with Shift, one mark per notch. Message
+    thread. */
 class DragLabel : public juce::Slider
     , public juce::Label::Listener
 {
@@ -62,15 +65,25 @@ public:
         starts. A move that neither raises nor lowers the value moves only that
         start. */
     static void followDrag (juce::Slider& slider, const juce::MouseEvent& e, juce::Point<int>& lastPosition, double& runningValue);
-    /** The wheel step of an event as the widgets take it: 0 for an event
-        already taken (the same event may arrive through a label and through
-        the widget itself, with one time stamp, which is remembered here), for
-        a mostly sideways wheel and with a mouse button held. */
-    [[nodiscard]] static double wheelStepOnce (juce::Slider& slider,
+    /** The value a wheel event takes the slider to, as the widgets take it;
+        none for an event already taken (the same event may arrive through a
+        label and through the widget itself, with one time stamp, which is
+        remembered here), for a mostly sideways wheel, with a mouse button
+        held and for a step that goes nowhere. With Shift held (JUCE's current
+        modifier keys) and marks present, the next mark in the wheel's
+        direction (see shiftWheelTarget). */
+    [[nodiscard]] static std::optional<double> wheelTargetOnce (juce::Slider& slider,
+        const RangeMarks& snapMarks,
         const juce::MouseEvent& e,
         const juce::MouseWheelDetails& wheel,
         juce::Time& lastTime,
         bool& hasTime);
+    /** Where a wheel notch with Shift held goes: the next of the marks
+        (positions 0..1) from `value` in the direction of `travel` (the wheel's
+        delta, negated for a reversed wheel); none past the last mark that way
+        and for no travel. A notch is shorter than the gap between marks, so
+        snapping the stepped value would land it back where it started. */
+    [[nodiscard]] static std::optional<double> shiftWheelTarget (const RangeMarks& snapMarks, double value, double travel);
     /** With Shift held (JUCE's current modifier keys) and marks present, the
         nearest mark's position; else the value unchanged. */
     [[nodiscard]] static double snapToMarks (const RangeMarks& snapMarks, double attemptedValue);

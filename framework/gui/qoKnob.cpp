@@ -227,10 +227,8 @@ void qoKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
     if (! isEnabled())
         return;
 
-    const auto step = DragLabel::wheelStepOnce (*this, e, wheel, lastWheelTime, hasWheelTime);
-
-    if (step != 0.0)
-        setValue (snapValue (getValue() + step, juce::Slider::notDragging), juce::sendNotificationSync);
+    if (const auto target = DragLabel::wheelTargetOnce (*this, marks, e, wheel, lastWheelTime, hasWheelTime))
+        setValue (*target, juce::sendNotificationSync);
 }
 
 double qoKnob::snapValue (double attemptedValue, juce::Slider::DragMode)

@@ -55,4 +55,26 @@ RangeMark RangeMarks::nearestMark (float x) const noexcept
 
     return best;
 }
+
+std::optional<float> RangeMarks::nextMark (float x, bool upwards, float lo, float hi, float tolerance) const noexcept
+{
+    std::optional<float> next;
+
+    for (const auto& mark : *this)
+    {
+        const auto v = mark.value;
+
+        // NaN fails every comparison and is never taken.
+        if (! (v >= lo && v <= hi))
+            continue;
+
+        const auto beyond = upwards ? v > x + tolerance : v < x - tolerance;
+        const auto nearer = ! next.has_value() || (upwards ? v < *next : v > *next);
+
+        if (beyond && nearer)
+            next = v;
+    }
+
+    return next;
+}
 } // namespace zelk

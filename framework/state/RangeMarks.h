@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace zelk
@@ -34,5 +35,10 @@ public:
     /** The mark closest to the value; of equally near marks the first in the
         list. With no marks the value itself comes back as a fine mark. */
     [[nodiscard]] RangeMark nearestMark (float x) const noexcept;
+
+    /** The mark nearest to x on one side of it (above x when `upwards`, else
+        below), among the marks inside lo..hi that lie more than `tolerance`
+        from x; none when no mark lies that way. */
+    [[nodiscard]] std::optional<float> nextMark (float x, bool upwards, float lo, float hi, float tolerance) const noexcept;
 };
 } // namespace zelk

@@ -3,6 +3,7 @@
 #include "framework/gui/PopupValueEditor.h"
 
 #include "framework/gui/ColourIds.h"
+#include "framework/gui/DragLabel.h"
 #include "framework/gui/Fonts.h"
 #include "framework/gui/MessageThread.h"
 #include "framework/gui/PluginComponent.h"
@@ -414,6 +415,14 @@ void KestraSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
         delta = -static_cast<double> (wheel.deltaX);
 
     const auto v = getValue();
+
+    if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! marks.empty())
+    {
+        if (const auto target = DragLabel::shiftWheelTarget (marks, v, wheel.isReversed ? -delta : delta))
+            setValue (*target, juce::sendNotificationSync);
+        return;
+    }
+
     const auto f = std::clamp (valueToProportionOfLength (v) + delta * wheelStep, 0.0, 1.0);
     auto g = proportionOfLengthToValue (f) - v;
     if (wheel.isReversed)

@@ -286,6 +286,47 @@ TEST_F (KestraSliderTest, WheelStepsAndDuplicates)
     EXPECT_NEAR (h.getValue(), 0.35, 1e-9);
 }
 
+TEST_F (KestraSliderTest, ShiftWheelNotchesGoMarkByMark)
+{
+    auto& level = makeLevelSlider();
+    auto& toneNoise = makeMeterSlider (false, ids::pitch_threshold, EditorRanges::toneNoiseRange);
+    constexpr float notch = 50.0f / 256.0f; // one notch of an X server's wheel
+    struct Case
+    {
+        const char* what;
+        bool horizontal;
+        float from;
+        juce::MouseWheelDetails wheel;
+        float expected;
+    };
+    // Level marks -60, -24, -12, -9, -6, -4, -2, 0, 2, 4, 6, 9, 12 dB;
+    // tone/noise marks every 10 from 0 to 100.
+    const Case cases[] = {
+        { "up from a mark", false, 0.0f, makeWheel (notch), 2.0f },
+        { "down from a mark", false, 0.0f, makeWheel (-notch), -2.0f },
+        { "up between marks", false, 1.0f, makeWheel (notch), 2.0f },
+        { "down between marks", false, 1.0f, makeWheel (-notch), 0.0f },
+        { "across the widest gap", false, -40.0f, makeWheel (notch), -24.0f },
+        { "up at the top stays", false, 12.0f, makeWheel (notch), 12.0f },
+        { "down at the bottom stays", false, -60.0f, makeWheel (-notch), -60.0f },
+        { "a reversed wheel leaves the top", false, 12.0f, makeWheel (notch, 0.0f, true), 9.0f },
+        { "horizontal: the wheel up", true, 45.0f, makeWheel (notch), 50.0f },
+        { "horizontal: sideways right lowers", true, 45.0f, makeWheel (0.0f, notch), 40.0f },
+        { "horizontal: sideways left raises", true, 45.0f, makeWheel (0.0f, -notch), 50.0f },
+    };
+    const ScopedModifiers held ((juce::ModifierKeys (shift)));
+    juce::int64 time = 7000;
+
+    for (const auto& c : cases)
+    {
+        auto& s = c.horizontal ? toneNoise : level;
+        const auto& id = c.horizontal ? ids::pitch_threshold : ids::level_s;
+        params().setProperty (id, c.from, nullptr);
+        s.mouseWheelMove (mouseEvent (s, { 16, 10 }, shift, 1, ++time), c.wheel);
+        EXPECT_NEAR (plain (id), c.expected, 1e-3f) << c.what;
+    }
+}
+
 TEST_F (KestraSliderTest, MeterHoldsFallsAndEmpties)
 {
     auto& s = makeMeterSlider (true, ids::brightness_threshold, EditorRanges::brightDarkRange);

@@ -137,25 +137,27 @@ TEST (DragLabelLaws, TheSameWheelEventCountsOnce)
     EXPECT_NEAR (label.getValue(), 0.65, 1e-9);
 }
 
-TEST (DragLabelLaws, ShiftSnapsToTheNearestMark)
+TEST (DragLabelLaws, ShiftDragSnapsToTheNearestMark)
 {
     DragLabel label ("gain");
     label.setValue (0.5, juce::dontSendNotification);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
 
     // Without marks Shift changes nothing.
-    wheel (label, makeWheel (0.5f));
-    EXPECT_NEAR (label.getValue(), 0.575, 1e-9);
+    drag (label, { { 25, 0 } });
+    EXPECT_NEAR (label.getValue(), 0.6, 1e-9);
 
     label.marks.setMarks (false, { 0.25f }, { 0.5f }, { 0.75f });
     label.setValue (0.5, juce::dontSendNotification);
-    wheel (label, makeWheel (0.5f));
-    EXPECT_NEAR (label.getValue(), 0.5, 1e-6); // 0.575 is nearest to 0.5
-
     drag (label, { { 50, 0 } });
     EXPECT_NEAR (label.getValue(), 0.75, 1e-6); // 0.7 is nearest to 0.75
 
     juce::ModifierKeys::currentModifiers = {};
+}
+
+TEST (DragLabelLaws, ShiftWheelNotchesGoMarkByMark)
+{
+    expectShiftNotchesToGoMarkByMark<DragLabel>();
 }
 
 TEST (DragLabelLaws, ADisabledLabelIgnoresDragAndWheel)
@@ -282,6 +284,32 @@ TEST_F (DragLabelVTTest, ADragWritesThePlainValueAsOneUndoStep)
     undo().undo();
     EXPECT_EQ (property(), 0.0);
     EXPECT_EQ (widget->valueLabel.getText(), "0" + thinSpace + "dB");
+}
+
+TEST_F (DragLabelVTTest, AShiftWheelNotchWritesTheNextMarkAsOneUndoStep)
+{
+    struct Case
+    {
+        double from;
+        float deltaY;
+        double expected;
+    };
+    // Marks at -60, -12, 0 and 12 dB.
+    const Case cases[] = { { 0.0, 0.2f, 12.0 }, { 0.0, -0.2f, -12.0 }, { -30.0, 0.2f, -12.0 }, { -30.0, -0.2f, -60.0 } };
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    juce::int64 stamp = 3000000;
+
+    for (const auto& c : cases)
+    {
+        params.setProperty (level, c.from, nullptr);
+        undo().clearUndoHistory();
+        juce::ModifierKeys::currentModifiers = shift;
+        widget->mouseWheelMove (makeMouseEvent (*widget, { 5.0f, 5.0f }, shift, juce::Time (++stamp)), makeWheel (c.deltaY));
+        juce::ModifierKeys::currentModifiers = {};
+        EXPECT_NEAR (property(), c.expected, 1e-4) << c.from << " by " << c.deltaY;
+        ASSERT_TRUE (undo().undo());
+        EXPECT_EQ (property(), c.from);
+    }
 }
 
 TEST_F (DragLabelVTTest, TheResetGestureWritesTheDefaultAndStartsNoDrag)

@@ -9,123 +9,17 @@
 
 #include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDragHandle.h"
-#include "tests/common/MessagePump.h"
+#include "tests/common/FakeXInput.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
-#include <functional>
 #include <vector>
 
 namespace
 {
-/** The few XTest calls the test needs, loaded at run time so that the suite
-    links nothing beyond what JUCE itself loads. */
-class FakePointer
-{
-public:
-    FakePointer()
-    {
-        x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-
-        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
-        flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
-        queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
-        motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
-        button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
-
-        if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || queryExtension == nullptr
-            || motion == nullptr || button == nullptr)
-            return;
-
-        display = openDisplay (nullptr);
-
-        int a = 0, b = 0, c = 0, d = 0;
-
-        if (display != nullptr && queryExtension (display, &a, &b, &c, &d) == 0)
-        {
-            closeDisplay (display);
-            display = nullptr;
-        }
-    }
-
-    ~FakePointer()
-    {
-        if (display != nullptr)
-            closeDisplay (display);
-        if (xtst != nullptr)
-            dlclose (xtst);
-        if (x11 != nullptr)
-            dlclose (x11);
-    }
-
-    bool isAvailable() const { return display != nullptr; }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        motion (display, -1, screen.x, screen.y, 0);
-        flush (display);
-    }
-
-    void setLeftButton (bool down)
-    {
-        button (display, 1, down ? 1 : 0, 0);
-        flush (display);
-    }
-
-private:
-    using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*) (void*);
-    using Flush = int (*) (void*);
-    using QueryExtension = int (*) (void*, int*, int*, int*, int*);
-    using Motion = int (*) (void*, int, int, int, unsigned long);
-    using Button = int (*) (void*, unsigned int, int, unsigned long);
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    void* display = nullptr;
-    OpenDisplay openDisplay = nullptr;
-    CloseDisplay closeDisplay = nullptr;
-    Flush flush = nullptr;
-    QueryExtension queryExtension = nullptr;
-    Motion motion = nullptr;
-    Button button = nullptr;
-};
-
-/** Delivers messages for that long. */
-void runMessagesFor (double ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        kestra_test::pumpMessages();
-        juce::Thread::sleep (1);
-    }
-}
-
-/** Delivers messages until `done` holds; false when it still does not after 10 s. */
-bool runMessagesUntil (const std::function<bool()>& done)
-{
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
-            return false;
-
-        runMessagesFor (5.0);
-    }
-
-    return true;
-}
+using kestra_test::runMessagesFor;
+using kestra_test::runMessagesUntil;
 
 class DragCounter final : public zelk::GraphHandleListener
 {
@@ -147,7 +41,7 @@ public:
 
 TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMilliseconds)
 {
-    FakePointer pointer;
+    kestra_test::FakeXInput pointer;
 
     if (! pointer.isAvailable())
         GTEST_SKIP() << "the X server offers no XTest extension";
@@ -179,7 +73,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
 
     const auto target = line.localPointToGlobal (juce::Point<int> { 150, 8 });
     pointer.moveTo (target);
-    const auto entered = runMessagesUntil ([&line] { return line.isMouseOver(); });
+    const auto entered = pointer.awaitNudging ([&line] { return line.isMouseOver(); }, target);
     pointer.setLeftButton (true);
     const auto pressed = runMessagesUntil ([&line] { return line.isMouseButtonDown(); });
     pointer.moveTo (target + juce::Point<int> { 0, 1 }); // starts the drag
@@ -191,7 +85,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     const auto held = counter.times.size() - before;
 
     pointer.setLeftButton (false);
-    const auto released = runMessagesUntil ([&line] { return ! line.isMouseButtonDown(); });
+    const auto released = pointer.awaitNudging ([&line] { return ! line.isMouseButtonDown(); }, target + juce::Point<int> { 0, 1 });
     runMessagesFor (50.0);
     const auto afterRelease = counter.times.size();
     runMessagesFor (150.0);

@@ -121,6 +121,11 @@ TEST (qoKnobLaws, DragAndWheelMoveTheNormalisedValue)
     EXPECT_NEAR (knob.getValue(), 0.57875, 1e-9);
 }
 
+TEST (qoKnobLaws, ShiftWheelNotchesGoMarkByMark)
+{
+    expectShiftNotchesToGoMarkByMark<qoKnob>();
+}
+
 //==============================================================================
 class qoKnobVTTest : public EditorFixture
 {

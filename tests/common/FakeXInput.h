@@ -1,0 +1,177 @@
+#pragma once
+
+// The real X pointer, wheel and keyboard of the test's X server, driven
+// through its XTest extension, so that a test meets a widget through the X
+// server's own events as a user does (JUCE reads them from the server).
+// The calls are loaded at run time so that the suites link nothing beyond
+// what JUCE itself loads.
+
+#include "tests/common/MessagePump.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace kestra_test
+{
+/** Delivers messages for that long. */
+inline void runMessagesFor (double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        pumpMessages();
+        juce::Thread::sleep (1);
+    }
+}
+
+/** Delivers messages until `done` holds; false when it still does not after
+    `timeoutMs` (the X server answers late on a starved machine). */
+inline bool runMessagesUntil (const std::function<bool()>& done, double timeoutMs = 10000.0)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+            return false;
+
+        runMessagesFor (5.0);
+    }
+
+    return true;
+}
+
+class FakeXInput
+{
+public:
+    FakeXInput()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+        flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
+        keysymToKeycode = reinterpret_cast<KeysymToKeycode> (dlsym (x11, "XKeysymToKeycode"));
+        queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
+        motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
+        key = reinterpret_cast<Key> (dlsym (xtst, "XTestFakeKeyEvent"));
+
+        if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || keysymToKeycode == nullptr
+            || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr)
+            return;
+
+        display = openDisplay (nullptr);
+
+        int a = 0, b = 0, c = 0, d = 0;
+
+        if (display != nullptr && queryExtension (display, &a, &b, &c, &d) == 0)
+        {
+            closeDisplay (display);
+            display = nullptr;
+        }
+    }
+
+    ~FakeXInput()
+    {
+        if (display != nullptr)
+        {
+            // A test that fails half-way must not leave Shift held for the next.
+            if (shiftHeld)
+                setShift (false);
+
+            closeDisplay (display);
+        }
+        if (xtst != nullptr)
+            dlclose (xtst);
+        if (x11 != nullptr)
+            dlclose (x11);
+    }
+
+    FakeXInput (const FakeXInput&) = delete;
+    FakeXInput& operator= (const FakeXInput&) = delete;
+
+    [[nodiscard]] bool isAvailable() const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        motion (display, -1, screen.x, screen.y, 0);
+        flush (display);
+    }
+
+    void setLeftButton (bool down)
+    {
+        button (display, 1, down ? 1 : 0, 0);
+        flush (display);
+    }
+
+    /** One notch of the wheel: X reports it as a press and release of button
+        4 (away from the user) or 5 (towards the user). */
+    void wheelNotch (bool up)
+    {
+        const auto wheelButton = up ? 4u : 5u;
+        button (display, wheelButton, 1, 0);
+        button (display, wheelButton, 0, 0);
+        flush (display);
+    }
+
+    /** Delivers messages until `done` holds, moving the pointer from `at` a
+        pixel aside and back every half second meanwhile; false when it still
+        does not hold after 10 s. JUCE reads the X connection when it turns
+        readable, so an event that Xlib took in during one of JUCE's own round
+        trips (a pointer query) waits for the next event, which the move
+        makes. Only for waits where a move of the pointer changes nothing. */
+    bool awaitNudging (const std::function<bool()>& done, juce::Point<int> at)
+    {
+        for (int nudge = 0; nudge < 20; ++nudge)
+        {
+            if (runMessagesUntil (done, 500.0))
+                return true;
+
+            moveTo (at + juce::Point<int> { 1, 0 });
+            moveTo (at);
+        }
+
+        return false;
+    }
+
+    void setShift (bool down)
+    {
+        constexpr unsigned long shiftLeftKeysym = 0xffe1; // XK_Shift_L
+        key (display, keysymToKeycode (display, shiftLeftKeysym), down ? 1 : 0, 0);
+        flush (display);
+        shiftHeld = down;
+    }
+
+private:
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    using Flush = int (*) (void*);
+    using KeysymToKeycode = unsigned char (*) (void*, unsigned long);
+    using QueryExtension = int (*) (void*, int*, int*, int*, int*);
+    using Motion = int (*) (void*, int, int, int, unsigned long);
+    using Button = int (*) (void*, unsigned int, int, unsigned long);
+    using Key = int (*) (void*, unsigned int, int, unsigned long);
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
+    bool shiftHeld = false;
+    OpenDisplay openDisplay = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    Flush flush = nullptr;
+    KeysymToKeycode keysymToKeycode = nullptr;
+    QueryExtension queryExtension = nullptr;
+    Motion motion = nullptr;
+    Button button = nullptr;
+    Key key = nullptr;
+};
+} // namespace kestra_test
