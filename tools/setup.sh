@@ -19,8 +19,9 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
-    # the editor tests through the host move the mouse and type with XTest
-    libxtst-dev
+    # the editor tests move the X server's mouse, wheel and keys through XTest
+    # (loaded at run time)
+    libxtst6
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -103,12 +103,30 @@ public:
 
     void moveTo (juce::Point<int> screen)
     {
+        if (display == nullptr)
+            return;
+
         motion (display, -1, screen.x, screen.y, 0);
         flush (display);
+        position = screen;
+    }
+
+    /** Moves the pointer a pixel aside and back. JUCE reads the X connection
+        when it turns readable, so an event that Xlib took in during one of
+        JUCE's own round trips (a pointer query) waits for the next event:
+        this makes one. Only where a move of the pointer changes nothing. */
+    void nudge()
+    {
+        const auto at = position;
+        moveTo (at + juce::Point<int> { 1, 0 });
+        moveTo (at);
     }
 
     void setLeftButton (bool down)
     {
+        if (display == nullptr)
+            return;
+
         button (display, 1, down ? 1 : 0, 0);
         flush (display);
     }
@@ -117,35 +135,62 @@ public:
         4 (away from the user) or 5 (towards the user). */
     void wheelNotch (bool up)
     {
+        if (display == nullptr)
+            return;
+
         const auto wheelButton = up ? 4u : 5u;
         button (display, wheelButton, 1, 0);
         button (display, wheelButton, 0, 0);
         flush (display);
     }
 
-    /** Delivers messages until `done` holds, moving the pointer from `at` a
-        pixel aside and back every half second meanwhile; false when it still
-        does not hold after 10 s. JUCE reads the X connection when it turns
-        readable, so an event that Xlib took in during one of JUCE's own round
-        trips (a pointer query) waits for the next event, which the move
-        makes. Only for waits where a move of the pointer changes nothing. */
+    /** Delivers messages until `done` holds, nudging the pointer from `at`
+        every half second meanwhile; false when it still does not hold after
+        10 s. Only for waits where a move of the pointer changes nothing. */
     bool awaitNudging (const std::function<bool()>& done, juce::Point<int> at)
     {
-        for (int nudge = 0; nudge < 20; ++nudge)
+        for (int attempt = 0; attempt < 20; ++attempt)
         {
             if (runMessagesUntil (done, 500.0))
                 return true;
 
-            moveTo (at + juce::Point<int> { 1, 0 });
             moveTo (at);
+            nudge();
         }
 
         return false;
     }
 
+    /** Types the text key by key: printable ASCII characters that need no
+        Shift (they are their own key symbols), with '\n' as Return. */
+    void type (const juce::String& text)
+    {
+        constexpr unsigned long returnKeysym = 0xff0d; // XK_Return
+
+        if (display == nullptr)
+            return;
+
+        for (const auto c : text)
+        {
+            const auto code = keysymToKeycode (display, c == '\n' ? returnKeysym : static_cast<unsigned long> (c));
+
+            if (code == 0)
+                continue;
+
+            key (display, code, 1, 0);
+            key (display, code, 0, 0);
+        }
+
+        flush (display);
+    }
+
     void setShift (bool down)
     {
         constexpr unsigned long shiftLeftKeysym = 0xffe1; // XK_Shift_L
+
+        if (display == nullptr)
+            return;
+
         key (display, keysymToKeycode (display, shiftLeftKeysym), down ? 1 : 0, 0);
         flush (display);
         shiftHeld = down;
@@ -165,6 +210,7 @@ private:
     void* xtst = nullptr;
     void* display = nullptr;
     bool shiftHeld = false;
+    juce::Point<int> position; // where the last move put the pointer
     OpenDisplay openDisplay = nullptr;
     CloseDisplay closeDisplay = nullptr;
     Flush flush = nullptr;

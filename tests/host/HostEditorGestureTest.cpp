@@ -5,9 +5,9 @@
 // of a change gesture, one or more changes with the value, and the end once
 // the mouse is up; nothing ends while the button is held.
 
+#include "tests/common/FakeXInput.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
-#include "tests/host/XTestInput.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,7 @@ protected:
     void TearDown() override
     {
         // Nothing stays pressed, and the pointer leaves the window.
-        input.releaseLeft();
+        input.setLeftButton (false);
         if (editor != nullptr)
             input.moveTo (editor->getScreenBounds().getBottomRight() + juce::Point<int> (20, 20));
         recorder.reset();
@@ -173,18 +173,22 @@ protected:
 
     void press()
     {
-        input.pressLeft();
+        input.setLeftButton (true);
         HostedKestra::runMessages (stepMs);
     }
 
-    /** Lets the button go and gives the plug-in time to end its gestures. */
+    /** Lets the button go and gives the plug-in time to end its gestures.
+        The nudge hands on a release that Xlib took in during one of the
+        plug-in's own round trips; with the button up it changes nothing. */
     void releaseAndRest()
     {
-        input.releaseLeft();
+        input.setLeftButton (false);
+        HostedKestra::runMessages (stepMs);
+        input.nudge();
         HostedKestra::runMessages (restMs);
     }
 
-    XTestInput input;
+    kestra_test::FakeXInput input;
     std::unique_ptr<HostedKestra> kestra;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
