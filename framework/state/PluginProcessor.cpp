@@ -132,7 +132,8 @@ PluginProcessor::PluginProcessor (int numHostParams)
         hostParams.push_back (param);
     }
 
-    applyGuiRate();
+    // The timer starts when start-up is done (initialiseState): a tick needs
+    // the whole object, and until then a host thread may still be building it.
 }
 
 PluginProcessor::~PluginProcessor()
@@ -202,7 +203,8 @@ void PluginProcessor::createStateTree()
     // message thread; a host thread writes the defaults under the lock.
     const OptionalMessageManagerLock lock;
 
-    // Copies the settings file into "globalparams"; "tuning" and "guirate" take effect at once.
+    // Copies the settings file into "globalparams"; "tuning" takes effect at
+    // once, "guirate" when the timer starts.
     globalSettings = std::make_unique<GlobalSettings> (state);
 
     // Defaults only for keys the file did not have: a stored value, of any
@@ -299,7 +301,9 @@ void PluginProcessor::applyTuning()
 
 void PluginProcessor::applyGuiRate()
 {
-    if (timerStopped.load())
+    // Before start-up is done the timer does not run; it starts with the
+    // "guirate" of that moment.
+    if (! initialised.load() || timerStopped.load())
         return;
 
     // The editor timer reads "guirate" the same way.

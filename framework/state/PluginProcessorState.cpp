@@ -225,8 +225,11 @@ void PluginProcessor::initialiseState()
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 
     // Last: from here on timer ticks run on the message thread while this
-    // (host) thread may still be here. Nothing above opens a gesture, so
-    // gestures start at the same point as ever.
+    // (host) thread may still be on its way out of the product's constructor.
+    // Nothing above opens a gesture, so gestures start at the same point as
+    // ever. The timer starts with the "guirate" of this moment.
+    const ScopedStateAccess access { *this };
     initialised = true;
+    applyGuiRate();
 }
 } // namespace zelk

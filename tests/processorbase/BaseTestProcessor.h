@@ -51,7 +51,9 @@ public:
         bindHostParam (params, level, &levelRange, "level non-S", "levnonS", levelIndex);
         bindHostParam (params, toggle, &zelk::pr::onOff, "toggle", "toggle", toggleIndex);
 
-        // A tick that arrives while the derived constructor runs.
+        // Here a host thread may still be building the object: the timer
+        // must not run yet, and a tick called by hand does nothing.
+        timerRunningBeforeStartUp = isTimerRunning();
         timerCallback();
         ticksBeforeStartUp = onTimerCalls;
 
@@ -128,6 +130,7 @@ public:
 
     int onTimerCalls = 0;
     int ticksBeforeStartUp = -1;
+    bool timerRunningBeforeStartUp = true;
     std::vector<juce::File> loadedFiles;
     std::vector<juce::Identifier> handledEvents;
 

@@ -1,6 +1,6 @@
 // The processor base itself: the state tree's layout, program names, the
-// timer's interval from "guirate", the reference pitch from "tuning", and a
-// tick that arrives before start-up is done.
+// timer's interval from "guirate", the reference pitch from "tuning", and the
+// timer, which starts only once start-up is done.
 
 #include "BaseTestProcessor.h"
 
@@ -204,6 +204,29 @@ TEST_F (ProcessorBaseTest, ATickBeforeStartUpDoesNothing)
     EXPECT_EQ (finished.ticksBeforeStartUp, 0);
     finished.tick();
     EXPECT_EQ (finished.onTimerCalls, 1);
+}
+
+TEST_F (ProcessorBaseTest, TheTimerStartsWhenStartUpIsDone)
+{
+    // A host thread builds the product's part of the object after the base's
+    // constructor: a tick then would call into a half-built object.
+    BaseTestProcessor proc { false };
+    EXPECT_FALSE (proc.timerRunningBeforeStartUp);
+    EXPECT_FALSE (proc.isTimerRunning());
+
+    proc.globalParams.setProperty (ids::guirate, 60.0, nullptr);
+    EXPECT_FALSE (proc.isTimerRunning()) << "a \"guirate\" written before start-up starts nothing";
+
+    proc.completeStartUp();
+    EXPECT_TRUE (proc.isTimerRunning());
+    EXPECT_EQ (proc.getTimerInterval(), 16) << "the \"guirate\" of the moment start-up ends";
+
+    proc.globalParams.setProperty (ids::guirate, 250.0, nullptr);
+    EXPECT_EQ (proc.getTimerInterval(), 4);
+
+    BaseTestProcessor finished;
+    EXPECT_FALSE (finished.timerRunningBeforeStartUp);
+    EXPECT_EQ (finished.getTimerInterval(), 4) << "from the settings file";
 }
 
 TEST_F (ProcessorBaseTest, ATickWhileStartUpCompletesDoesNothing)
