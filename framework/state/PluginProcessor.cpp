@@ -199,12 +199,13 @@ void PluginProcessor::createStateTree()
     globalParams = juce::ValueTree (StateIds::globalparams);
     state.appendChild (globalParams, nullptr);
 
-    // From here the settings file's broadcasts reach "globalparams" on the
-    // message thread; a host thread writes the defaults under the lock.
+    // The defaults go into the settings file that every instance shares, and
+    // which the others read on the message thread: written in step with it.
     const OptionalMessageManagerLock lock;
 
     // Copies the settings file into "globalparams"; "tuning" takes effect at
-    // once, "guirate" when the timer starts.
+    // once, "guirate" when the timer starts. The file's later changes reach
+    // this tree once start-up is done (the end of initialiseState).
     globalSettings = std::make_unique<GlobalSettings> (state);
 
     // Defaults only for keys the file did not have: a stored value, of any

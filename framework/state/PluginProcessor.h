@@ -36,8 +36,8 @@ class PluginProcessor : public juce::AudioProcessor
 {
 public:
     /** Builds the state tree and `numHostParams` unbound host-parameter slots
-        ("reserve0" ...). The timer starts once start-up is done
-        (initialiseState). */
+        ("reserve0" ...). The timer starts, and the settings file's changes
+        reach the tree, once start-up is done (initialiseState). */
     explicit PluginProcessor (int numHostParams);
     ~PluginProcessor() override;
 
@@ -168,9 +168,10 @@ protected:
     }
 
     /** Start-up: the built-in default state, the "Init" preset, the host
-        parameters' defaults; last, the timer starts. Called once at the end
-        of the product's constructor, after the host parameters are bound:
-        from its end the message thread may tick into the object. */
+        parameters' defaults; last, the timer starts and the instance follows
+        the settings file's changes. Called once at the end of the product's
+        constructor, after the host parameters are bound: from its end the
+        message thread may tick into the object. */
     void initialiseState();
 
     /** Lays a parsed state over the default state and merges it into the live

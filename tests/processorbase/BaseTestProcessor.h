@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -220,5 +222,24 @@ protected:
     }
 
     static constexpr int maxMessagesPerRun = 10000;
+
+    /** Runs the work on a host thread while this (the message) thread
+        delivers its messages; the host thread's message-manager lock is
+        granted between them. */
+    template <typename Work>
+    static void onAHostThread (Work&& work)
+    {
+        std::atomic<bool> done { false };
+        std::thread hostThread ([&]
+            {
+            work();
+            done = true; });
+
+        while (! done)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::yield();
+
+        hostThread.join();
+    }
 };
 } // namespace basetest

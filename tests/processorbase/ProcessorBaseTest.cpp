@@ -8,31 +8,9 @@
 #include "framework/state/ReferencePitch.h"
 
 #include <cmath>
-#include <thread>
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
-
-namespace
-{
-/** Runs the work on a host thread while this (the message) thread delivers
-    its messages; the host thread's message-manager lock is granted between them. */
-template <typename Work>
-void onAHostThread (Work&& work)
-{
-    std::atomic<bool> done { false };
-    std::thread hostThread ([&]
-        {
-        work();
-        done = true; });
-
-    while (! done)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::yield();
-
-    hostThread.join();
-}
-} // namespace
 
 TEST_F (ProcessorBaseTest, StateTreeHasItsChildrenAndTheGlobalDefaults)
 {
@@ -268,9 +246,9 @@ TEST_F (ProcessorBaseTest, ATickWhileStartUpCompletesDoesNothing)
 
 TEST_F (ProcessorBaseTest, AHostThreadWritesTheGlobalSettingsUnderTheLock)
 {
-    // The message thread copies the settings file's broadcasts into the same
-    // "globalparams" node: a host thread may only write it while it holds the
-    // message-manager lock.
+    // What a host thread writes into "globalparams" goes on into the settings
+    // file that the message thread reads for every other instance: it writes
+    // only while it holds the message-manager lock.
     class LockWitness final : public juce::ValueTree::Listener
     {
     public:
