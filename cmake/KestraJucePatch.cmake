@@ -1,14 +1,17 @@
-# JUCE 7.0.5's VST3 client, mended where it is not real-time safe or trusts
-# what the host hands it: it copies a channel-mapping record (which holds a
-# vector) for every block and input bus, and it writes past its scratch
-# buffer when a host sends a block longer than it announced (one header of
-# juce_audio_processors, which the client includes by its module path); it
-# takes the lengths in a host's state and stream at their word, and its
-# thread_local flag makes each thread's first block with parameter changes
-# allocate (the client's own source in juce_audio_plugin_client). The
-# system's JUCE stays as it is: at configure time both modules are copied
-# into the build tree and patched there, the plug-in's targets find those
-# copies first, and the VST3 wrapper compiles the patched client.
+# JUCE 7.0.5's VST3 client, mended where it is not real-time safe, trusts
+# what the host hands it, or races the plug-in's message thread: it copies a
+# channel-mapping record (which holds a vector) for every block and input
+# bus, and it writes past its scratch buffer when a host sends a block longer
+# than it announced (one header of juce_audio_processors, which the client
+# includes by its module path); it takes the lengths in a host's state and
+# stream at their word, its thread_local flag makes each thread's first block
+# with parameter changes allocate, and the host's thread tears its edit
+# controller down while the message thread may be inside it (the client's own
+# source in juce_audio_plugin_client; the teardown waits with the framework's
+# bounded message-manager lock, which the VST3 target links). The system's
+# JUCE stays as it is: at configure time both modules are copied into the
+# build tree and patched there, the plug-in's targets find those copies
+# first, and the VST3 wrapper compiles the patched client.
 
 find_program(KESTRA_PATCH_PROGRAM patch)
 if(NOT KESTRA_PATCH_PROGRAM)
@@ -18,7 +21,8 @@ endif()
 set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-buffers.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-state.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 

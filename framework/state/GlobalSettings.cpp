@@ -100,8 +100,9 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
 
     globalParams = stateRoot.getChildWithName (StateIds::globalparams);
     globalParams.addListener (this);
-    settingsFile->addChangeListener (this);
 
+    // The file's broadcasts come later (startFollowingFile): until then a host
+    // thread may still be building the rest of the tree.
     copyFileIntoTree();
 }
 
@@ -119,6 +120,15 @@ GlobalSettings::~GlobalSettings()
         delete settingsFile; // writes pending changes now
         settingsFile = nullptr;
     }
+}
+
+void GlobalSettings::startFollowingFile()
+{
+    const OptionalMessageManagerLock mmLock;
+    settingsFile->addChangeListener (this);
+
+    // What other instances wrote since construction was broadcast to them alone.
+    copyFileIntoTree();
 }
 
 void GlobalSettings::stopFollowingFile()

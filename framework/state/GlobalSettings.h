@@ -17,7 +17,10 @@ namespace zelk
     The file object exists once per process: the first GlobalSettings opens
     it, the last one closes it (writing pending changes at once). Construction
     and destruction hold the message-manager lock, so instances built on host
-    threads are safe against the message thread. */
+    threads are safe against the message thread. The file's changes reach the
+    tree only from startFollowingFile on: the broadcasts come on the message
+    thread, and until its start-up is done an instance's tree belongs to the
+    thread building it. */
 class GlobalSettings : public juce::ChangeListener
     , public juce::ValueTree::Listener
 {
@@ -29,6 +32,11 @@ public:
 
     GlobalSettings (const GlobalSettings&) = delete;
     GlobalSettings& operator= (const GlobalSettings&) = delete;
+
+    /** From now on the file's changes reach this tree (on the message
+        thread), and the file is copied into it once more now. For an instance
+        whose start-up is done. Any thread; takes the message-manager lock. */
+    void startFollowingFile();
 
     /** From now on the file's changes no longer reach this tree (the tree's
         own changes still reach the file). For an instance being destroyed:

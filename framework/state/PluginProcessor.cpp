@@ -132,7 +132,8 @@ PluginProcessor::PluginProcessor (int numHostParams)
         hostParams.push_back (param);
     }
 
-    applyGuiRate();
+    // The timer starts when start-up is done (initialiseState): a tick needs
+    // the whole object, and until then a host thread may still be building it.
 }
 
 PluginProcessor::~PluginProcessor()
@@ -198,11 +199,13 @@ void PluginProcessor::createStateTree()
     globalParams = juce::ValueTree (StateIds::globalparams);
     state.appendChild (globalParams, nullptr);
 
-    // From here the settings file's broadcasts reach "globalparams" on the
-    // message thread; a host thread writes the defaults under the lock.
+    // The defaults go into the settings file that every instance shares, and
+    // which the others read on the message thread: written in step with it.
     const OptionalMessageManagerLock lock;
 
-    // Copies the settings file into "globalparams"; "tuning" and "guirate" take effect at once.
+    // Copies the settings file into "globalparams"; "tuning" takes effect at
+    // once, "guirate" when the timer starts. The file's later changes reach
+    // this tree once start-up is done (the end of initialiseState).
     globalSettings = std::make_unique<GlobalSettings> (state);
 
     // Defaults only for keys the file did not have: a stored value, of any
@@ -299,7 +302,9 @@ void PluginProcessor::applyTuning()
 
 void PluginProcessor::applyGuiRate()
 {
-    if (timerStopped.load())
+    // Before start-up is done the timer does not run; it starts with the
+    // "guirate" of that moment.
+    if (! initialised.load() || timerStopped.load())
         return;
 
     // The editor timer reads "guirate" the same way.

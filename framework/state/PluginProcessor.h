@@ -36,7 +36,8 @@ class PluginProcessor : public juce::AudioProcessor
 {
 public:
     /** Builds the state tree and `numHostParams` unbound host-parameter slots
-        ("reserve0" ...), and starts the timer. */
+        ("reserve0" ...). The timer starts, and the settings file's changes
+        reach the tree, once start-up is done (initialiseState). */
     explicit PluginProcessor (int numHostParams);
     ~PluginProcessor() override;
 
@@ -167,8 +168,10 @@ protected:
     }
 
     /** Start-up: the built-in default state, the "Init" preset, the host
-        parameters' defaults. Called once near the end of the product's
-        constructor, after the host parameters are bound. */
+        parameters' defaults; last, the timer starts and the instance follows
+        the settings file's changes. Called once at the end of the product's
+        constructor, after the host parameters are bound: from its end the
+        message thread may tick into the object. */
     void initialiseState();
 
     /** Lays a parsed state over the default state and merges it into the live
@@ -252,8 +255,9 @@ protected:
     // ---- end of audio block path ----
 
     /** True once initialiseState has done the whole start-up (its last step).
-        Written on the constructing thread, read by the timer on the message
-        thread: until then ticks do nothing and no change gesture opens. */
+        Written on the constructing thread, read on the message thread: until
+        then the timer does not run (a tick called by hand does nothing),
+        "guirate" starts nothing, and no change gesture opens. */
     std::atomic<bool> initialised { false };
 
     // ---- state chunk, preset files, data folder (PluginProcessorState.cpp) ----

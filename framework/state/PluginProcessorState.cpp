@@ -4,6 +4,7 @@
 
 #include "framework/state/DataFolder.h"
 #include "framework/state/EditorTiming.h"
+#include "framework/state/GlobalSettings.h"
 #include "framework/state/HostParam.h"
 #include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateChunk.h"
@@ -190,9 +191,9 @@ void PluginProcessor::initialiseState()
     // The "Init" preset is written once per settings file: a user who deletes
     // it does not get it back. The flag follows the write, so a data folder
     // that cannot be written now is tried again by a later instance. The
-    // message thread writes "globalparams" too (the settings file's
-    // broadcasts): a host thread reads and writes it under the lock, as
-    // construction does.
+    // flag lives in the settings file that every instance shares, which the
+    // others read on the message thread: a host thread goes through it in
+    // step with the message thread, as construction does with the defaults.
     const auto initFile = getInitPresetFile();
     const auto initPresetCreated = [this]
     {
@@ -224,9 +225,21 @@ void PluginProcessor::initialiseState()
     if (wrapperType == wrapperType_AAX)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 
-    // Last: from here on timer ticks run on the message thread while this
-    // (host) thread may still be here. Nothing above opens a gesture, so
-    // gestures start at the same point as ever.
+    // Last: from here on the message thread runs this instance (timer ticks,
+    // the settings file's broadcasts into "globalparams") while this host
+    // thread may still be on its way out of the product's constructor; until
+    // here the tree was this thread's alone. Nothing above opens a gesture,
+    // so gestures start at the same point as ever. In step with the message
+    // thread: the file's values are copied in once more (another instance
+    // may have changed one since construction), and the timer starts with
+    // the "guirate" they leave.
+    const ScopedStateAccess access { *this };
     initialised = true;
+
+    if (timerStopped.load())
+        return;
+
+    globalSettings->startFollowingFile();
+    applyGuiRate();
 }
 } // namespace zelk

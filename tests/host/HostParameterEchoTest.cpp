@@ -4,6 +4,7 @@
 // automation, record it again). JUCE's host keeps those output changes to
 // itself, so the blocks here go to the plug-in's audio processor directly.
 
+#include "tests/host/HeldByTheTest.h"
 #include "tests/host/HostSignals.h"
 #include "tests/host/HostedKestra.h"
 
@@ -26,22 +27,6 @@ using Steinberg::int32;
 using Steinberg::tresult;
 using Steinberg::Vst::ParamID;
 using Steinberg::Vst::ParamValue;
-
-/** The reference counting of an object that lives as long as the test
-    holds it: nobody else deletes it. */
-template <typename Interface>
-class HeldByTheTest : public Interface
-{
-public:
-    tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-};
 
 /** The points of one parameter in one block. */
 class ValueQueue final : public HeldByTheTest<Steinberg::Vst::IParamValueQueue>

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -51,7 +53,9 @@ public:
         bindHostParam (params, level, &levelRange, "level non-S", "levnonS", levelIndex);
         bindHostParam (params, toggle, &zelk::pr::onOff, "toggle", "toggle", toggleIndex);
 
-        // A tick that arrives while the derived constructor runs.
+        // Here a host thread may still be building the object: the timer
+        // must not run yet, and a tick called by hand does nothing.
+        timerRunningBeforeStartUp = isTimerRunning();
         timerCallback();
         ticksBeforeStartUp = onTimerCalls;
 
@@ -128,6 +132,7 @@ public:
 
     int onTimerCalls = 0;
     int ticksBeforeStartUp = -1;
+    bool timerRunningBeforeStartUp = true;
     std::vector<juce::File> loadedFiles;
     std::vector<juce::Identifier> handledEvents;
 
@@ -217,5 +222,24 @@ protected:
     }
 
     static constexpr int maxMessagesPerRun = 10000;
+
+    /** Runs the work on a host thread while this (the message) thread
+        delivers its messages; the host thread's message-manager lock is
+        granted between them. */
+    template <typename Work>
+    static void onAHostThread (Work&& work)
+    {
+        std::atomic<bool> done { false };
+        std::thread hostThread ([&]
+            {
+            work();
+            done = true; });
+
+        while (! done)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::yield();
+
+        hostThread.join();
+    }
 };
 } // namespace basetest

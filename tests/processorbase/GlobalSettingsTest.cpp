@@ -158,6 +158,53 @@ TEST_F (ProcessorBaseTest, AnInstanceBeingDestroyedHearsNoMoreSettings)
     EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0");
 }
 
+TEST_F (ProcessorBaseTest, AnInstanceFollowsTheFileOnceItsStartUpIsDone)
+{
+    // Another instance changes a global setting while this one is still
+    // being built on a host thread. The broadcast arrives on the message
+    // thread, which must not write into the tree that the host thread is
+    // still building. The host thread learns that the broadcast has been
+    // delivered through a relaxed flag, which orders nothing: under
+    // ThreadSanitizer, with JUCE instrumented, a write of the message thread
+    // into that tree is a race with the host thread's read after it.
+    auto first = std::make_unique<BaseTestProcessor>();
+    std::unique_ptr<BaseTestProcessor> second;
+    juce::var whileBuilding;
+
+    onAHostThread ([&]
+        {
+        second = std::make_unique<BaseTestProcessor> (false);
+
+        // The tree's own changes reach the file from the start.
+        second->globalParams.setProperty (ids::cycleallpresets, true, nullptr);
+
+        std::atomic<bool> delivered { false };
+        {
+            const juce::MessageManagerLock lock;
+            first->globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+        }
+        // Messages are delivered in order: this one comes after the broadcast.
+        juce::MessageManager::callAsync ([&delivered]
+            { delivered.store (true, std::memory_order_relaxed); });
+
+        while (! delivered.load (std::memory_order_relaxed))
+            std::this_thread::yield();
+
+        whileBuilding = second->globalParams[ids::guiscale];
+        second->completeStartUp(); });
+
+    EXPECT_EQ ((double) whileBuilding, 120.0) << "the message thread wrote into an instance being built";
+    EXPECT_EQ ((double) second->globalParams[ids::guiscale], 150.0) << "copied when it starts following";
+    EXPECT_TRUE ((bool) first->globalParams[ids::cycleallpresets]);
+
+    first->globalParams.setProperty (ids::guiscale, 90.0, nullptr);
+    runMessageLoop();
+    EXPECT_EQ ((double) second->globalParams[ids::guiscale], 90.0) << "and follows it from then on";
+
+    onAHostThread ([&]
+        { second.reset(); });
+}
+
 TEST_F (ProcessorBaseTest, AnUnreadableFileIsKeptBesideTheNewOne)
 {
     const auto location = zelk::getSettingsFileLocation();

@@ -1,6 +1,6 @@
 // The processor base itself: the state tree's layout, program names, the
-// timer's interval from "guirate", the reference pitch from "tuning", and a
-// tick that arrives before start-up is done.
+// timer's interval from "guirate", the reference pitch from "tuning", and the
+// timer, which starts only once start-up is done.
 
 #include "BaseTestProcessor.h"
 
@@ -8,31 +8,9 @@
 #include "framework/state/ReferencePitch.h"
 
 #include <cmath>
-#include <thread>
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
-
-namespace
-{
-/** Runs the work on a host thread while this (the message) thread delivers
-    its messages; the host thread's message-manager lock is granted between them. */
-template <typename Work>
-void onAHostThread (Work&& work)
-{
-    std::atomic<bool> done { false };
-    std::thread hostThread ([&]
-        {
-        work();
-        done = true; });
-
-    while (! done)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::yield();
-
-    hostThread.join();
-}
-} // namespace
 
 TEST_F (ProcessorBaseTest, StateTreeHasItsChildrenAndTheGlobalDefaults)
 {
@@ -206,6 +184,29 @@ TEST_F (ProcessorBaseTest, ATickBeforeStartUpDoesNothing)
     EXPECT_EQ (finished.onTimerCalls, 1);
 }
 
+TEST_F (ProcessorBaseTest, TheTimerStartsWhenStartUpIsDone)
+{
+    // A host thread builds the product's part of the object after the base's
+    // constructor: a tick then would call into a half-built object.
+    BaseTestProcessor proc { false };
+    EXPECT_FALSE (proc.timerRunningBeforeStartUp);
+    EXPECT_FALSE (proc.isTimerRunning());
+
+    proc.globalParams.setProperty (ids::guirate, 60.0, nullptr);
+    EXPECT_FALSE (proc.isTimerRunning()) << "a \"guirate\" written before start-up starts nothing";
+
+    proc.completeStartUp();
+    EXPECT_TRUE (proc.isTimerRunning());
+    EXPECT_EQ (proc.getTimerInterval(), 16) << "the \"guirate\" of the moment start-up ends";
+
+    proc.globalParams.setProperty (ids::guirate, 250.0, nullptr);
+    EXPECT_EQ (proc.getTimerInterval(), 4);
+
+    BaseTestProcessor finished;
+    EXPECT_FALSE (finished.timerRunningBeforeStartUp);
+    EXPECT_EQ (finished.getTimerInterval(), 4) << "from the settings file";
+}
+
 TEST_F (ProcessorBaseTest, ATickWhileStartUpCompletesDoesNothing)
 {
     // An "Init" preset that differs from the built-in state, so that start-up
@@ -245,9 +246,9 @@ TEST_F (ProcessorBaseTest, ATickWhileStartUpCompletesDoesNothing)
 
 TEST_F (ProcessorBaseTest, AHostThreadWritesTheGlobalSettingsUnderTheLock)
 {
-    // The message thread copies the settings file's broadcasts into the same
-    // "globalparams" node: a host thread may only write it while it holds the
-    // message-manager lock.
+    // What a host thread writes into "globalparams" goes on into the settings
+    // file that the message thread reads for every other instance: it writes
+    // only while it holds the message-manager lock.
     class LockWitness final : public juce::ValueTree::Listener
     {
     public:
