@@ -188,6 +188,35 @@ protected:
         HostedKestra::runMessages (restMs);
     }
 
+    /** Adds what the host hears to `all` until each of the parameters has
+        ended a gesture, then for a rest more, so that anything after an end
+        is heard too. An end comes on a tick of the plug-in's timer and a key
+        may wait in Xlib for the next X event: on a busy machine both come
+        late. The pointer is nudged at `at`, where a move changes nothing. */
+    bool hearUntilEnded (std::vector<HostEvent>& all, const std::vector<int>& indices, juce::Point<float> at)
+    {
+        const auto allEnded = [&]
+        {
+            for (const auto& e : recorder->take())
+                all.push_back (e);
+
+            for (const auto index : indices)
+            {
+                const auto own = eventsOf (all, index);
+                if (own.empty() || own.back().kind != HostEvent::end)
+                    return false;
+            }
+            return true;
+        };
+
+        const auto ended = input.awaitNudging (allEnded, onScreen (at));
+        HostedKestra::runMessages (restMs);
+        for (const auto& e : recorder->take())
+            all.push_back (e);
+
+        return ended;
+    }
+
     kestra_test::FakeXInput input;
     std::unique_ptr<HostedKestra> kestra;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -225,9 +254,9 @@ TEST_F (HostEditorGestures, ADragOnAFaderIsOneGestureThatEndsAfterTheButtonIsUp)
     EXPECT_NE (held.back().kind, HostEvent::end) << "a held button keeps the gesture open: " << describe (held);
 
     releaseAndRest();
-    auto all = held;
-    for (const auto& e : eventsOf (recorder->take(), level))
-        all.push_back (e);
+    auto heard = held;
+    EXPECT_TRUE (hearUntilEnded (heard, { level }, levelSHandle - juce::Point<float> (0.0f, 25.0f))) << describe (heard);
+    const auto all = eventsOf (heard, level);
 
     const auto expected = start + 25.0f / 155.0f;
     expectWholeGesture (all, expected, 1.0e-3f);
@@ -274,8 +303,10 @@ TEST_F (HostEditorGestures, SoloSActsOnMouseDownAndSoloNonSOnMouseUp)
 
         releaseAndRest();
         auto all = held;
-        for (const auto& e : recorder->take())
-            all.push_back (e);
+        std::vector<int> indices;
+        for (const auto& [name, value] : c.expected)
+            indices.push_back (indexOf (name));
+        EXPECT_TRUE (hearUntilEnded (all, indices, c.where)) << describe (all);
 
         for (const auto& [name, value] : c.expected)
         {
@@ -298,9 +329,9 @@ TEST_F (HostEditorGestures, AValueTypedIntoAFieldReachesTheHostAsOneGesture)
     EXPECT_TRUE (recorder->take().empty()) << "opening the field changes nothing";
 
     input.type ("-6\n");
-    HostedKestra::runMessages (restMs);
+    std::vector<HostEvent> events;
+    EXPECT_TRUE (hearUntilEnded (events, { level }, levelNonSField)) << "the typed value reached the host: " << describe (events);
 
-    const auto events = recorder->take();
     auto* parameter = kestra->parameter ("level non-S");
     expectWholeGesture (eventsOf (events, level), parameter->getValue(), 0.0f);
     EXPECT_NEAR (kestra->plainValue ("level non-S"), -6.0, 1.0e-3);
