@@ -14,9 +14,9 @@ namespace zelk::platform
     entities of a document type declaration without a limit, and, given a
     file, opens whatever file a declaration names. So the text is checked
     before JUCE parses it: its size, its nesting depth and its number of
-    elements and attributes stay within the bounds of its kind, tags are well
-    formed, and any "<!" other than a comment or a CDATA section (a document
-    type declaration, say) is refused. JUCE then parses the checked text from
+    elements, attributes and CDATA sections stay within the bounds of its
+    kind, tags are well formed, and any "<!" other than a comment or a CDATA
+    section (a document type declaration, say) is refused. JUCE then parses the checked text from
     memory, so it opens no file of its own. Any thread. */
 
 /** What one kind of file may hold; anything beyond is refused whole. */
@@ -24,7 +24,7 @@ struct XmlBounds
 {
     std::size_t maxBytes = 0; // the largest text read, in bytes (of a file: its size on disk)
     int maxDepth = 0; // element nesting, the root element being level 1
-    int maxItems = 0; // elements and attributes, counted together
+    int maxItems = 0; // elements, attributes and CDATA sections, counted together
 };
 
 /** The document element of XML text (UTF-8, or UTF-16 with its byte-order

@@ -14,8 +14,8 @@ class PopupValueEditor;
     by dragging (0.004 per pixel, 0.0004 with Ctrl; right and up raise it), by
     the wheel (0.15 of the length per unit, x 0.05 with Ctrl; one mark per
     notch with Shift), by the popup value editor on a double click, and
-    snapped to marks with Shift held. The
-    slider part holds the normalised position 0..1. Message thread. */
+    snapped to marks with Shift held. The slider part holds the normalised
+    position 0..1. Message thread. */
 class qoKnob : public juce::Slider
     , public juce::Label::Listener
     , public BorderlessPopupListener

@@ -21,7 +21,8 @@ namespace zelk
     written as a plain value through the bound range with the processor's
     undo manager. Drags are relative (the handle never jumps under the
     mouse), Ctrl drags, wheels and keys finely, Shift snaps to the range's
-    marks (a Shift wheel notch goes to the next mark), double-click, Alt-click or Ctrl+right-click writes the default.
+    marks (a Shift wheel notch goes to the next mark), double-click,
+    Alt-click or Ctrl+right-click writes the default.
     All timing reads the editor's high-resolution clock. Message thread. */
 class KestraSlider : public juce::Slider
 {
