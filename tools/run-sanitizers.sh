@@ -35,7 +35,9 @@ for sanitizer in "${sanitizers[@]}"; do
     export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
     echo "== tests under the $sanitizer sanitizer"
-    if ! (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+    # -noreset, as in tools/run-tests.sh: no test connects while the X
+    # server resets.
+    if ! (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
         ctest --output-on-failure --timeout 1800 --parallel "$jobs" "$@"); then
         status=1
     fi

@@ -54,7 +54,10 @@ public:
         xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
 
         if (x11 == nullptr || xtst == nullptr)
+        {
+            problem = dlerror();
             return;
+        }
 
         openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
         closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
@@ -67,14 +70,22 @@ public:
 
         if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || keysymToKeycode == nullptr
             || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr)
+        {
+            problem = "the X libraries lack a call the tests use";
             return;
+        }
 
         display = openDisplay (nullptr);
 
         int a = 0, b = 0, c = 0, d = 0;
 
-        if (display != nullptr && queryExtension (display, &a, &b, &c, &d) == 0)
+        if (display == nullptr)
         {
+            problem = "no connection to the X server at DISPLAY=" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", "(unset)");
+        }
+        else if (queryExtension (display, &a, &b, &c, &d) == 0)
+        {
+            problem = "the X server has no XTest extension";
             closeDisplay (display);
             display = nullptr;
         }
@@ -100,6 +111,8 @@ public:
     FakeXInput& operator= (const FakeXInput&) = delete;
 
     [[nodiscard]] bool isAvailable() const { return display != nullptr; }
+    /** Why it is not available. */
+    [[nodiscard]] juce::String whyUnavailable() const { return problem; }
 
     void moveTo (juce::Point<int> screen)
     {
@@ -210,6 +223,7 @@ private:
     void* xtst = nullptr;
     void* display = nullptr;
     bool shiftHeld = false;
+    juce::String problem;
     juce::Point<int> position; // where the last move put the pointer
     OpenDisplay openDisplay = nullptr;
     CloseDisplay closeDisplay = nullptr;

@@ -256,7 +256,7 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
     FakeXInput input;
 
     if (! input.isAvailable())
-        GTEST_SKIP() << "the X server offers no XTest extension";
+        GTEST_SKIP() << input.whyUnavailable();
 
     shell->setTopLeftPosition (40, 40);
     shell->addToDesktop (0);

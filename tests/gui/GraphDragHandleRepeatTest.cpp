@@ -44,7 +44,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     kestra_test::FakeXInput pointer;
 
     if (! pointer.isAvailable())
-        GTEST_SKIP() << "the X server offers no XTest extension";
+        GTEST_SKIP() << pointer.whyUnavailable();
 
     zelk::DisplayAxisLinear xAxis;
     zelk::DisplayAxisLinear yAxis;

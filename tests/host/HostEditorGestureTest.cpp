@@ -129,7 +129,7 @@ protected:
         kestrasnapshot::pluginSettingsFile().deleteFile();
         kestra = std::make_unique<HostedKestra>();
         ASSERT_TRUE (kestra->isLoaded());
-        ASSERT_TRUE (input.isAvailable()) << "the X server has no XTest extension";
+        ASSERT_TRUE (input.isAvailable()) << input.whyUnavailable();
         kestra->prepare (44100.0, 512);
 
         editor.reset (kestra->plugin().createEditorIfNeeded());
