@@ -96,6 +96,7 @@ LookNFeel::LookNFeel()
 {
     regularTypeface = makeFace (getBookTypefaceData());
     boldTypeface = makeFace (getBoldTypefaceData());
+    condensedTypeface = makeFace (getCondensedTypefaceData());
 
     setColour (juce::TextButton::buttonColourId, juce::Colour (buttonGrey));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (menuHighlightGreen));
@@ -118,6 +119,7 @@ LookNFeel::~LookNFeel()
     folderImage.reset();
     regularTypeface = nullptr;
     boldTypeface = nullptr;
+    condensedTypeface = nullptr;
 }
 
 //==============================================================================
@@ -182,7 +184,10 @@ juce::Typeface::Ptr LookNFeel::getTypefaceForFont (const juce::Font& font)
 
     if (name == juce::Font::getDefaultSansSerifFontName() || name == embeddedFontFamily)
     {
-        const auto& face = font.getTypefaceStyle().contains ("Bold") ? boldTypeface : regularTypeface;
+        const auto& style = font.getTypefaceStyle();
+        const auto& face = style.contains ("Bold")                       ? boldTypeface
+                           : style.contains (embeddedFontCondensedStyle) ? condensedTypeface
+                                                                         : regularTypeface;
         if (face != nullptr)
             return face;
     }

@@ -13,9 +13,10 @@ namespace zelk
     look-and-feel derived from it).
 
     It maps the default sans-serif family and the embedded family "Veyra" to
-    the two embedded faces, restyles JUCE's standard widgets partly with the
-    editor's scheme colours, draws label, button and table-header texts with
-    the fi/fl ligatures, and lays tooltips out with a "**" bold mark-up.
+    the embedded faces (regular, bold, and the regular face's condensed cut),
+    restyles JUCE's standard widgets partly with the editor's scheme colours,
+    draws label, button and table-header texts with the fi/fl ligatures, and
+    lays tooltips out with a "**" bold mark-up.
 
     Message thread only; shared by all editors without a lock. */
 class LookNFeel : public juce::LookAndFeel_V3,
@@ -44,6 +45,7 @@ public:
 
     [[nodiscard]] const juce::Typeface::Ptr& getRegularTypeface() const noexcept { return regularTypeface; }
     [[nodiscard]] const juce::Typeface::Ptr& getBoldTypeface() const noexcept { return boldTypeface; }
+    [[nodiscard]] const juce::Typeface::Ptr& getCondensedTypeface() const noexcept { return condensedTypeface; }
 
     // Scroll bars, and the look-and-feel's own typeface lookup
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
@@ -54,7 +56,8 @@ public:
     int getScrollbarButtonSize (juce::ScrollBar&) override;
 
     /** Fonts of the default family or of "Veyra" get the embedded faces (a
-        style containing "Bold" the bold one); all others JUCE's. */
+        style containing "Bold" the bold one, another style containing
+        "Condensed" the condensed one); all others JUCE's. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
     // Buttons
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<juce::Drawable> folderImage;   // made on first request
     juce::Typeface::Ptr regularTypeface;
     juce::Typeface::Ptr boldTypeface;
+    juce::Typeface::Ptr condensedTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookNFeel)
 };

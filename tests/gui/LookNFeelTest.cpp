@@ -16,8 +16,9 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
     zelk::LookNFeel lnf;
     ASSERT_NE (lnf.getRegularTypeface(), nullptr);
     ASSERT_NE (lnf.getBoldTypeface(), nullptr);
+    ASSERT_NE (lnf.getCondensedTypeface(), nullptr);
 
-    enum Face { regular, bold, juces };
+    enum Face { regular, bold, condensed, juces };
     const auto sans = juce::Font::getDefaultSansSerifFontName();
 
     const struct
@@ -30,7 +31,12 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
         { "Veyra", "Bold Italic", bold },
         { "Veyra", "bold", regular },   // the style test is case-sensitive
         { "Veyra", "Italic", regular },
+        { "Veyra", "Condensed", condensed },
+        { "Veyra", "Condensed Oblique", condensed },
+        { "Veyra", "Bold Condensed", bold }, // there is no bold condensed face
+        { "Veyra", "condensed", regular },
         { sans, "Regular", regular },
+        { sans, "Condensed", condensed },
         { sans, "Bold", bold },
         { sans, "SemiBold", bold },
         { "veyra", "Bold", juces },     // so is the family's
@@ -48,9 +54,11 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
         {
             case regular: EXPECT_EQ (face, lnf.getRegularTypeface()); break;
             case bold:    EXPECT_EQ (face, lnf.getBoldTypeface()); break;
+            case condensed: EXPECT_EQ (face, lnf.getCondensedTypeface()); break;
             case juces:
                 EXPECT_NE (face, lnf.getRegularTypeface());
                 EXPECT_NE (face, lnf.getBoldTypeface());
+                EXPECT_NE (face, lnf.getCondensedTypeface());
                 break;
         }
     }
@@ -80,7 +88,7 @@ TEST (LookNFeelTypefaces, TheEmbeddedFacesDrawTheLigatures)
     // glyphs must be in the embedded files themselves.
     zelk::LookNFeel lnf;
 
-    for (auto* face : { lnf.getRegularTypeface().get(), lnf.getBoldTypeface().get() })
+    for (auto* face : { lnf.getRegularTypeface().get(), lnf.getBoldTypeface().get(), lnf.getCondensedTypeface().get() })
     {
         for (const juce::juce_wchar ligature : { 0xfb01, 0xfb02 })
         {
