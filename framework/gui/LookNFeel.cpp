@@ -594,15 +594,11 @@ void LookNFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-        const auto font = getLabelFont (label);
-
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (font);
 
         const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (withLigatures (label.getText()), textArea, label.getJustificationType(),
-                          std::max (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+        if (! textArea.isEmpty() && g.clipRegionIntersects (textArea))
+            layoutLabelText (label).draw (g);
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
@@ -612,6 +608,17 @@ void LookNFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     }
 
     g.drawRect (label.getLocalBounds());
+}
+
+juce::GlyphArrangement LookNFeel::layoutLabelText (juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    const auto lines = std::max (1, static_cast<int> (area.getHeight() / font.getHeight()));
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, withLigatures (label.getText()), area.getX(), area.getY(), area.getWidth(), area.getHeight(), label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    return glyphs;
 }
 
 juce::Font LookNFeel::getLabelFont (juce::Label& label)

@@ -105,6 +105,12 @@ public:
     // Labels
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    /** The label's text as drawLabel lays it out and draws it: the label's
+        font, its text area (the bounds less the border), justification and
+        minimum horizontal scale, the ligatures substituted. A text too wide
+        for the area comes back squeezed down to that scale, then cut with
+        an ellipsis. */
+    [[nodiscard]] juce::GlyphArrangement layoutLabelText (juce::Label&);
 
     // Sliders
     juce::Label* createSliderTextBox (juce::Slider&) override;
