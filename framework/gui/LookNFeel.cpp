@@ -34,6 +34,7 @@ const juce::Identifier scrollbarInternalId { "scrollbarinternal" };
 const juce::Identifier backgroundTopId { "backgroundtop" };
 const juce::Identifier backgroundMiddleId { "backgroundmiddle" };
 const juce::Identifier textMainId { "textmain" };
+const juce::Identifier condensedTextProperty { "condensedtext" };
 
 juce::Colour scheme (juce::Component& component, const juce::Identifier& id)
 {
@@ -82,6 +83,12 @@ juce::Path makeButtonShape (const juce::Button& button, float x, float y, float 
     return p;
 }
 } // namespace
+
+void setCondensedButtonText (juce::TextButton& button, bool condensed)
+{
+    button.getProperties().set (condensedTextProperty, condensed);
+    button.repaint();
+}
 
 juce::String withLigatures (const juce::String& text)
 {
@@ -239,9 +246,14 @@ void LookNFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
     g.fillPath (shape);
 }
 
-juce::Font LookNFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font LookNFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return juce::Font (std::round (std::min (0.8f * static_cast<float> (buttonHeight), 13.0f)));
+    const auto height = std::round (std::min (0.8f * static_cast<float> (buttonHeight), 13.0f));
+
+    if (static_cast<bool> (button.getProperties()[condensedTextProperty]))
+        return juce::Font (embeddedFontFamily, embeddedFontCondensedStyle, height);
+
+    return juce::Font (height);
 }
 
 int LookNFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)

@@ -60,7 +60,7 @@ public:
         "Condensed" the condensed one); all others JUCE's. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
-    // Buttons
+    // Buttons (see setCondensedButtonText for the face of their texts)
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
@@ -147,6 +147,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookNFeel)
 };
+
+/** Has the look-and-feel draw the button's text in the condensed face (at the
+    usual text-button height), for a button sized for a narrower face than
+    the regular stand-in. Stored as the component property "condensedtext". */
+void setCondensedButtonText (juce::TextButton& button, bool condensed = true);
 
 /** The text with every "fi" turned into U+FB01, then every "fl" into U+FB02
     (case-sensitive, left to right, without overlap). */

@@ -614,9 +614,24 @@ TEST (LookNFeelWidgets, FontsAndTextBoxes)
     auto& lnf = host.lookNFeel();
 
     // Text-button fonts: 0.8 of the height, at most 13, rounded half away from zero.
-    juce::TextButton button;
+    // A button asking for the condensed face gets it at the same height, and
+    // the width fitted to its text shrinks with it.
+    juce::TextButton button ("button", {});
+    button.setButtonText ("Condensed website..");
+    juce::TextButton condensed ("condensed", {});
+    condensed.setButtonText (button.getButtonText());
+    zelk::setCondensedButtonText (condensed);
+
     for (const auto& [height, font] : std::vector<std::pair<int, float>> { { 20, 13.0f }, { 16, 13.0f }, { 15, 12.0f }, { 11, 9.0f }, { 9, 7.0f }, { 4, 3.0f } })
+    {
         EXPECT_EQ (lnf.getTextButtonFont (button, height).getHeight(), font) << "button height " << height;
+        EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (button, height)), lnf.getRegularTypeface());
+        EXPECT_EQ (lnf.getTextButtonFont (condensed, height).getHeight(), font) << "button height " << height;
+        EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (condensed, height)), lnf.getCondensedTypeface());
+    }
+    EXPECT_LT (lnf.getTextButtonWidthToFitText (condensed, 18), lnf.getTextButtonWidthToFitText (button, 18));
+    zelk::setCondensedButtonText (condensed, false);
+    EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (condensed, 18)), lnf.getRegularTypeface());
 
     // Combo boxes: font 0.9 of the height, at most 15; the label 1 px in, as
     // high as the box, with a border of 2 on three sides and the box's own colours.
