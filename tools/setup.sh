@@ -14,8 +14,9 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     # our own dependencies
     libfftw3-dev libboost-dev
-    # the stand-in typefaces embedded in the editor
-    fonts-dejavu-core
+    # the stand-in typefaces embedded in the editor (the condensed face of the
+    # value fields is in the extra package)
+    fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth

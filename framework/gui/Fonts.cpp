@@ -10,9 +10,9 @@ constexpr float smallFontHeight = 10.0f;
 constexpr float mediumFontHeight = 13.0f;
 constexpr float largeFontHeight = 15.0f;
 
-juce::Font makeEmbeddedFont (float height)
+juce::Font makeEmbeddedFont (float height, const char* style = embeddedFontRegularStyle)
 {
-    return juce::Font (embeddedFontFamily, embeddedFontRegularStyle, height);
+    return juce::Font (embeddedFontFamily, style, height);
 }
 } // namespace
 
@@ -24,6 +24,11 @@ EmbeddedTypefaceData getBookTypefaceData() noexcept
 EmbeddedTypefaceData getBoldTypefaceData() noexcept
 {
     return { BinaryData::VeyraBold_ttf, static_cast<size_t> (BinaryData::VeyraBold_ttfSize) };
+}
+
+EmbeddedTypefaceData getCondensedTypefaceData() noexcept
+{
+    return { BinaryData::VeyraCondensed_ttf, static_cast<size_t> (BinaryData::VeyraCondensed_ttfSize) };
 }
 
 juce::Font getFontSmall()
@@ -39,5 +44,10 @@ juce::Font getFontMedium()
 juce::Font getFontLarge()
 {
     return makeEmbeddedFont (largeFontHeight);
+}
+
+juce::Font getFontLargeCondensed()
+{
+    return makeEmbeddedFont (largeFontHeight, embeddedFontCondensedStyle);
 }
 } // namespace zelk

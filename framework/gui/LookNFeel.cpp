@@ -34,6 +34,7 @@ const juce::Identifier scrollbarInternalId { "scrollbarinternal" };
 const juce::Identifier backgroundTopId { "backgroundtop" };
 const juce::Identifier backgroundMiddleId { "backgroundmiddle" };
 const juce::Identifier textMainId { "textmain" };
+const juce::Identifier condensedTextProperty { "condensedtext" };
 
 juce::Colour scheme (juce::Component& component, const juce::Identifier& id)
 {
@@ -83,6 +84,12 @@ juce::Path makeButtonShape (const juce::Button& button, float x, float y, float 
 }
 } // namespace
 
+void setCondensedButtonText (juce::TextButton& button, bool condensed)
+{
+    button.getProperties().set (condensedTextProperty, condensed);
+    button.repaint();
+}
+
 juce::String withLigatures (const juce::String& text)
 {
     if (! text.contains ("f"))
@@ -96,6 +103,7 @@ LookNFeel::LookNFeel()
 {
     regularTypeface = makeFace (getBookTypefaceData());
     boldTypeface = makeFace (getBoldTypefaceData());
+    condensedTypeface = makeFace (getCondensedTypefaceData());
 
     setColour (juce::TextButton::buttonColourId, juce::Colour (buttonGrey));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (menuHighlightGreen));
@@ -118,6 +126,7 @@ LookNFeel::~LookNFeel()
     folderImage.reset();
     regularTypeface = nullptr;
     boldTypeface = nullptr;
+    condensedTypeface = nullptr;
 }
 
 //==============================================================================
@@ -182,7 +191,10 @@ juce::Typeface::Ptr LookNFeel::getTypefaceForFont (const juce::Font& font)
 
     if (name == juce::Font::getDefaultSansSerifFontName() || name == embeddedFontFamily)
     {
-        const auto& face = font.getTypefaceStyle().contains ("Bold") ? boldTypeface : regularTypeface;
+        const auto& style = font.getTypefaceStyle();
+        const auto& face = style.contains ("Bold")                       ? boldTypeface
+                           : style.contains (embeddedFontCondensedStyle) ? condensedTypeface
+                                                                         : regularTypeface;
         if (face != nullptr)
             return face;
     }
@@ -234,9 +246,14 @@ void LookNFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
     g.fillPath (shape);
 }
 
-juce::Font LookNFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font LookNFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return juce::Font (std::round (std::min (0.8f * static_cast<float> (buttonHeight), 13.0f)));
+    const auto height = std::round (std::min (0.8f * static_cast<float> (buttonHeight), 13.0f));
+
+    if (static_cast<bool> (button.getProperties()[condensedTextProperty]))
+        return juce::Font (embeddedFontFamily, embeddedFontCondensedStyle, height);
+
+    return juce::Font (height);
 }
 
 int LookNFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
@@ -589,15 +606,11 @@ void LookNFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-        const auto font = getLabelFont (label);
-
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (font);
 
         const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (withLigatures (label.getText()), textArea, label.getJustificationType(),
-                          std::max (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+        if (! textArea.isEmpty() && g.clipRegionIntersects (textArea))
+            layoutLabelText (label).draw (g);
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
@@ -607,6 +620,17 @@ void LookNFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     }
 
     g.drawRect (label.getLocalBounds());
+}
+
+juce::GlyphArrangement LookNFeel::layoutLabelText (juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    const auto lines = std::max (1, static_cast<int> (area.getHeight() / font.getHeight()));
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, withLigatures (label.getText()), area.getX(), area.getY(), area.getWidth(), area.getHeight(), label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    return glyphs;
 }
 
 juce::Font LookNFeel::getLabelFont (juce::Label& label)

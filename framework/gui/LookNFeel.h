@@ -13,9 +13,10 @@ namespace zelk
     look-and-feel derived from it).
 
     It maps the default sans-serif family and the embedded family "Veyra" to
-    the two embedded faces, restyles JUCE's standard widgets partly with the
-    editor's scheme colours, draws label, button and table-header texts with
-    the fi/fl ligatures, and lays tooltips out with a "**" bold mark-up.
+    the embedded faces (regular, bold, and the regular face's condensed cut),
+    restyles JUCE's standard widgets partly with the editor's scheme colours,
+    draws label, button and table-header texts with the fi/fl ligatures, and
+    lays tooltips out with a "**" bold mark-up.
 
     Message thread only; shared by all editors without a lock. */
 class LookNFeel : public juce::LookAndFeel_V3,
@@ -44,6 +45,7 @@ public:
 
     [[nodiscard]] const juce::Typeface::Ptr& getRegularTypeface() const noexcept { return regularTypeface; }
     [[nodiscard]] const juce::Typeface::Ptr& getBoldTypeface() const noexcept { return boldTypeface; }
+    [[nodiscard]] const juce::Typeface::Ptr& getCondensedTypeface() const noexcept { return condensedTypeface; }
 
     // Scroll bars, and the look-and-feel's own typeface lookup
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
@@ -54,10 +56,11 @@ public:
     int getScrollbarButtonSize (juce::ScrollBar&) override;
 
     /** Fonts of the default family or of "Veyra" get the embedded faces (a
-        style containing "Bold" the bold one); all others JUCE's. */
+        style containing "Bold" the bold one, another style containing
+        "Condensed" the condensed one); all others JUCE's. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
-    // Buttons
+    // Buttons (see setCondensedButtonText for the face of their texts)
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
@@ -102,6 +105,12 @@ public:
     // Labels
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    /** The label's text as drawLabel lays it out and draws it: the label's
+        font, its text area (the bounds less the border), justification and
+        minimum horizontal scale, the ligatures substituted. A text too wide
+        for the area comes back squeezed down to that scale, then cut with
+        an ellipsis. */
+    [[nodiscard]] juce::GlyphArrangement layoutLabelText (juce::Label&);
 
     // Sliders
     juce::Label* createSliderTextBox (juce::Slider&) override;
@@ -134,9 +143,15 @@ private:
     std::unique_ptr<juce::Drawable> folderImage;   // made on first request
     juce::Typeface::Ptr regularTypeface;
     juce::Typeface::Ptr boldTypeface;
+    juce::Typeface::Ptr condensedTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookNFeel)
 };
+
+/** Has the look-and-feel draw the button's text in the condensed face (at the
+    usual text-button height), for a button sized for a narrower face than
+    the regular stand-in. Stored as the component property "condensedtext". */
+void setCondensedButtonText (juce::TextButton& button, bool condensed = true);
 
 /** The text with every "fi" turned into U+FB01, then every "fl" into U+FB02
     (case-sensitive, left to right, without overlap). */

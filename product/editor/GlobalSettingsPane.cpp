@@ -1,6 +1,7 @@
 #include "product/editor/GlobalSettingsPane.h"
 
 #include "framework/gui/ColourIds.h"
+#include "framework/gui/LookNFeel.h"
 #include "framework/gui/PluginEditor.h"
 #include "platform/DesktopOpener.h"
 #include "product/editor/GUIBlocker.h"
@@ -54,9 +55,12 @@ GlobalSettingsPane::GlobalSettingsPane (PluginEditor* productEditor)
     makerSiteButton = makeButton ("Varnholt website..", juce::String ("Click to browse to **") + makerSiteAddress + "**.");
     firmSiteButton = makeButton ("Orlen website..", juce::String ("Click to browse to **") + firmSiteAddress + "**.");
 
-    // The three buttons share their colours, read from the scheme once here.
+    // The three buttons share their colours, read from the scheme once here,
+    // and the condensed face: their widths leave no room around the texts at
+    // the regular one.
     for (auto* button : { makerSiteButton.get(), firmSiteButton.get(), updateButton.get() })
     {
+        setCondensedButtonText (*button);
         button->setColour (juce::TextButton::buttonColourId, getColour (ColourIds::foreground_panel));
         button->setColour (juce::TextButton::buttonOnColourId, getColour (ColourIds::highlight));
         button->setColour (juce::TextButton::textColourOnId, getColour (ColourIds::labeltext));

@@ -3,6 +3,7 @@
 #include "framework/gui/ColourIds.h"
 #include "framework/gui/ColourScheme.h"
 #include "framework/gui/DragLabelVT.h"
+#include "framework/gui/Fonts.h"
 #include "framework/gui/Icons.h"
 #include "framework/gui/LookNFeel.h"
 #include "framework/gui/MessageThread.h"
@@ -46,6 +47,11 @@ constexpr float titleMinimumHorizontalScale = 0.5f;
 constexpr float captionFontHeight = 15.0f;
 constexpr float captionMinimumHorizontalScale = 0.6f; // a wide face squeezes rather than cuts a caption
 constexpr float iconButtonInset = 3.0f;
+// The level fields are 32 px wide, sized for a narrower face than the
+// regular stand-in: their texts ("-10.0" the widest) take the condensed face
+// at the labels' usual height and the field's whole width, keeping the
+// label's usual pixel above and below.
+const juce::BorderSize<int> levelFieldBorder { 1, 0, 1, 0 };
 constexpr float smallSizeIconOffsetX = 4.0f;
 constexpr std::array<float, 3> sizeIconSides { 8.0f, 12.0f, 16.0f };
 
@@ -394,6 +400,8 @@ void KestraGUI::buildLevelRow (bool sPart)
     field = std::make_unique<juce::Label> (name, juce::String());
     zelk::setParameterIdProperty (*field, index);
     field->setJustificationType (juce::Justification::centred);
+    field->setFont (zelk::getFontLargeCondensed());
+    field->setBorderSize (levelFieldBorder);
     field->setEditable (true, false, false);
     field->setColour (juce::Label::textColourId, getColour (colours::labeltext));
     field->setTooltip (tooltip);

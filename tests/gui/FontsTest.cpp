@@ -81,14 +81,21 @@ TEST (Fonts, GettersAskForTheEmbeddedFamilyAtTheirHeights)
         EXPECT_FALSE (c.font.isBold());
         EXPECT_FLOAT_EQ (c.font.getHeight(), c.height);
     }
+
+    const auto condensed = zelk::getFontLargeCondensed();
+    EXPECT_EQ (condensed.getTypefaceName(), "Veyra");
+    EXPECT_EQ (condensed.getTypefaceStyle(), "Condensed");
+    EXPECT_FALSE (condensed.isBold());
+    EXPECT_FLOAT_EQ (condensed.getHeight(), 15.0f);
 }
 
 TEST (Fonts, EmbeddedFacesAreARegularAndBoldTrueTypePairWithLigatures)
 {
     const auto book = zelk::getBookTypefaceData();
     const auto bold = zelk::getBoldTypefaceData();
+    const auto condensed = zelk::getCondensedTypefaceData();
 
-    for (const auto& face : { bytesOf (book), bytesOf (bold) })
+    for (const auto& face : { bytesOf (book), bytesOf (bold), bytesOf (condensed) })
     {
         EXPECT_EQ (face.read32 (0), 0x00010000ul); // TrueType outlines, sfnt version 1.0
         EXPECT_NE (face.findTable ("glyf"), 0u);
@@ -101,6 +108,7 @@ TEST (Fonts, EmbeddedFacesAreARegularAndBoldTrueTypePairWithLigatures)
         EXPECT_EQ (face.glyphFor (0x4E00u), 0u);
     }
     EXPECT_FALSE (book.size == bold.size && std::memcmp (book.data, bold.data, book.size) == 0);
+    EXPECT_FALSE (book.size == condensed.size && std::memcmp (book.data, condensed.data, book.size) == 0);
 
     const auto bookFace = typefaceFrom (book);
     const auto boldFace = typefaceFrom (bold);
@@ -116,4 +124,20 @@ TEST (Fonts, EmbeddedFacesAreARegularAndBoldTrueTypePairWithLigatures)
         EXPECT_TRUE (face->getOutlineForGlyph (static_cast<int> (bytesOf (data).glyphFor (0xFB01u)), outline));
         EXPECT_FALSE (outline.isEmpty());
     }
+}
+
+TEST (Fonts, TheCondensedFaceIsTheBookFacesNarrowCut)
+{
+    // The same height of letters (JUCE sizes a font by ascent plus descent),
+    // the same weight, narrower: a value set in it reads as the others do.
+    const auto bookFace = typefaceFrom (zelk::getBookTypefaceData());
+    const auto condensedFace = typefaceFrom (zelk::getCondensedTypefaceData());
+    ASSERT_NE (bookFace, nullptr);
+    ASSERT_NE (condensedFace, nullptr);
+    EXPECT_FALSE (condensedFace->getStyle().containsIgnoreCase ("Bold")) << condensedFace->getStyle();
+    EXPECT_FLOAT_EQ (condensedFace->getAscent(), bookFace->getAscent());
+    EXPECT_FLOAT_EQ (condensedFace->getDescent(), bookFace->getDescent());
+
+    for (const char* text : { "-10.0", "-4.5", "crossfade", "Kestra" })
+        EXPECT_LT (condensedFace->getStringWidth (text), bookFace->getStringWidth (text)) << text;
 }

@@ -16,8 +16,9 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
     zelk::LookNFeel lnf;
     ASSERT_NE (lnf.getRegularTypeface(), nullptr);
     ASSERT_NE (lnf.getBoldTypeface(), nullptr);
+    ASSERT_NE (lnf.getCondensedTypeface(), nullptr);
 
-    enum Face { regular, bold, juces };
+    enum Face { regular, bold, condensed, juces };
     const auto sans = juce::Font::getDefaultSansSerifFontName();
 
     const struct
@@ -30,7 +31,12 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
         { "Veyra", "Bold Italic", bold },
         { "Veyra", "bold", regular },   // the style test is case-sensitive
         { "Veyra", "Italic", regular },
+        { "Veyra", "Condensed", condensed },
+        { "Veyra", "Condensed Oblique", condensed },
+        { "Veyra", "Bold Condensed", bold }, // there is no bold condensed face
+        { "Veyra", "condensed", regular },
         { sans, "Regular", regular },
+        { sans, "Condensed", condensed },
         { sans, "Bold", bold },
         { sans, "SemiBold", bold },
         { "veyra", "Bold", juces },     // so is the family's
@@ -48,9 +54,11 @@ TEST (LookNFeelTypefaces, VeyraAndTheDefaultFamilyMapToTheEmbeddedFaces)
         {
             case regular: EXPECT_EQ (face, lnf.getRegularTypeface()); break;
             case bold:    EXPECT_EQ (face, lnf.getBoldTypeface()); break;
+            case condensed: EXPECT_EQ (face, lnf.getCondensedTypeface()); break;
             case juces:
                 EXPECT_NE (face, lnf.getRegularTypeface());
                 EXPECT_NE (face, lnf.getBoldTypeface());
+                EXPECT_NE (face, lnf.getCondensedTypeface());
                 break;
         }
     }
@@ -80,7 +88,7 @@ TEST (LookNFeelTypefaces, TheEmbeddedFacesDrawTheLigatures)
     // glyphs must be in the embedded files themselves.
     zelk::LookNFeel lnf;
 
-    for (auto* face : { lnf.getRegularTypeface().get(), lnf.getBoldTypeface().get() })
+    for (auto* face : { lnf.getRegularTypeface().get(), lnf.getBoldTypeface().get(), lnf.getCondensedTypeface().get() })
     {
         for (const juce::juce_wchar ligature : { 0xfb01, 0xfb02 })
         {
@@ -606,9 +614,24 @@ TEST (LookNFeelWidgets, FontsAndTextBoxes)
     auto& lnf = host.lookNFeel();
 
     // Text-button fonts: 0.8 of the height, at most 13, rounded half away from zero.
-    juce::TextButton button;
+    // A button asking for the condensed face gets it at the same height, and
+    // the width fitted to its text shrinks with it.
+    juce::TextButton button ("button", {});
+    button.setButtonText ("Condensed website..");
+    juce::TextButton condensed ("condensed", {});
+    condensed.setButtonText (button.getButtonText());
+    zelk::setCondensedButtonText (condensed);
+
     for (const auto& [height, font] : std::vector<std::pair<int, float>> { { 20, 13.0f }, { 16, 13.0f }, { 15, 12.0f }, { 11, 9.0f }, { 9, 7.0f }, { 4, 3.0f } })
+    {
         EXPECT_EQ (lnf.getTextButtonFont (button, height).getHeight(), font) << "button height " << height;
+        EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (button, height)), lnf.getRegularTypeface());
+        EXPECT_EQ (lnf.getTextButtonFont (condensed, height).getHeight(), font) << "button height " << height;
+        EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (condensed, height)), lnf.getCondensedTypeface());
+    }
+    EXPECT_LT (lnf.getTextButtonWidthToFitText (condensed, 18), lnf.getTextButtonWidthToFitText (button, 18));
+    zelk::setCondensedButtonText (condensed, false);
+    EXPECT_EQ (lnf.getTypefaceForFont (lnf.getTextButtonFont (condensed, 18)), lnf.getRegularTypeface());
 
     // Combo boxes: font 0.9 of the height, at most 15; the label 1 px in, as
     // high as the box, with a border of 2 on three sides and the box's own colours.
