@@ -18,8 +18,10 @@ namespace
     than the bounds, more elements, attributes and CDATA sections than the
     bounds (each one becomes a node that the readers search), any "<!" other
     than comments and CDATA sections, references other than a name or a
-    character number closed by ';', and malformed tags. What it accepts, the
-    parser reads as it does: element by element, to the same depth. */
+    character number closed by ';', names beyond ASCII, an instruction inside
+    an element that text follows, and malformed tags. What it accepts, the
+    parser reads as it does, in one pass: element by element, to the same
+    depth. */
 class XmlPreflight
 {
 public:
@@ -33,37 +35,57 @@ public:
         std::size_t i = 0;
         int depth = 0;
 
+        // Inside an element, the parser skips blanks, comments and
+        // instructions looking for the next tag; when it finds text instead,
+        // it steps back to read that stretch as text, but its text reading
+        // stops at an instruction: it steps back to the same instruction
+        // again and again, for ever. So after an instruction inside an
+        // element, only blanks, comments, instructions and then a tag may
+        // come. (Before and after the root element it only skips them.)
+        bool afterInstruction = false;
+
         while (i < size)
         {
             if (text[i] == '&')
             {
-                if (! skipReference (i))
+                if (afterInstruction || ! skipReference (i))
                     return false;
                 continue;
             }
 
             if (text[i] != '<')
             {
+                if (afterInstruction && ! isSpace (text[i]))
+                    return false;
+
                 ++i;
                 continue;
             }
 
             if (startsWith (i, "<!--"))
                 i = skipPast (i + 4, "-->");
-            else if (startsWith (i, "<![CDATA["))
-                i = takeItem() ? skipPast (i + 9, "]]>") : notFound;
             else if (startsWith (i, "<?"))
-                i = skipPast (i + 2, "?>");
-            else if (startsWith (i, "<!"))
-                return false; // a document type declaration: never written, refused
-            else if (startsWith (i, "</"))
             {
-                if (--depth < 0)
-                    return false;
-                i = skipPast (i + 2, ">");
+                i = skipPast (i + 2, "?>");
+                afterInstruction = depth > 0;
             }
-            else if (! readOpenTag (i, depth))
-                return false;
+            else
+            {
+                afterInstruction = false;
+
+                if (startsWith (i, "<![CDATA["))
+                    i = takeItem() ? skipPast (i + 9, "]]>") : notFound;
+                else if (startsWith (i, "<!"))
+                    return false; // a document type declaration: never written, refused
+                else if (startsWith (i, "</"))
+                {
+                    if (--depth < 0)
+                        return false;
+                    i = skipPast (i + 2, ">");
+                }
+                else if (! readOpenTag (i, depth))
+                    return false;
+            }
 
             if (i == notFound)
                 return false;
@@ -101,12 +123,16 @@ private:
             ++i;
     }
 
-    // Names as JUCE's parser reads them: ASCII letters, digits and "_:-.",
-    // not starting with a digit, '-' or '.'; letters beyond ASCII are left to
-    // the parser.
+    // Names of elements and attributes: ASCII letters, digits and "_:-.",
+    // not starting with a digit, '-' or '.'. JUCE's parser reads the same
+    // ASCII names, but whether a character beyond ASCII belongs to a name it
+    // asks the host's locale (and never for U+0080 to U+009F): where it ends
+    // a name sooner than a check would, it reads on from there, and the
+    // attribute values that follow become markup to it, nested as deep as
+    // they like.
     static bool isNameStart (unsigned char c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
     }
 
     static bool isNameCharacter (unsigned char c) noexcept
@@ -114,12 +140,28 @@ private:
         return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
     }
 
+    // A reference's name is read by the parser up to its ';', whatever it
+    // holds, so letters beyond ASCII do no harm there.
+    static bool isReferenceNameStart (unsigned char c) noexcept { return isNameStart (c) || c >= 0x80; }
+    static bool isReferenceNameCharacter (unsigned char c) noexcept { return isNameCharacter (c) || c >= 0x80; }
+
     bool readName (std::size_t& i) const noexcept
     {
         if (i >= size || ! isNameStart ((unsigned char) text[i]))
             return false;
 
         while (i < size && isNameCharacter ((unsigned char) text[i]))
+            ++i;
+
+        return true;
+    }
+
+    bool readReferenceName (std::size_t& i) const noexcept
+    {
+        if (i >= size || ! isReferenceNameStart ((unsigned char) text[i]))
+            return false;
+
+        while (i < size && isReferenceNameCharacter ((unsigned char) text[i]))
             ++i;
 
         return true;
@@ -169,7 +211,7 @@ private:
             if (digits == 0 || codePoint == 0 || codePoint > maxCodePoint)
                 return false;
         }
-        else if (! readName (i))
+        else if (! readReferenceName (i))
         {
             return false;
         }
