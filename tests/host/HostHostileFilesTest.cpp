@@ -1,10 +1,13 @@
 // Hostile files where the plug-in reads them as it loads, through the built
 // Kestra.vst3 as a DAW loads it: the settings file and the registry stand-in,
-// nested without end or naming /dev/zero as their document type. (The colour
-// scheme, read when the editor opens, is a HostEditor test.)
+// nested without end, naming /dev/zero as their document type, or holding an
+// instruction that JUCE's parser steps back to for ever. Each load is
+// watched, so that a hang fails the test. (The colour scheme, read when the
+// editor opens, is a HostEditor test.)
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReturnsInTime.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
@@ -33,7 +36,9 @@ struct HostileFile
 TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
 {
     using kestra_test::doctypeXml;
+    using kestra_test::instructionBeforeTextXml;
     using kestra_test::nestedXml;
+    using kestra_test::nestingBehindANameXml;
 
     const auto settings = kestrasnapshot::pluginSettingsFile();
     const auto keptSettings = settings.getSiblingFile ("Kestra.settings.unreadable");
@@ -50,6 +55,10 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
         { "settings naming /dev/zero", settings, doctypeXml ("PROPERTIES", devZero, R"(<VALUE name="guiscale" val="&x;"/>)"), keptSettings },
         { "registry nested 60,000 deep", registry, nestedXml ("registry", dataPath, 60000), registry },
         { "registry naming /dev/zero", registry, doctypeXml ("registry", devZero, dataPath), registry },
+        { "settings with an instruction before text", settings, instructionBeforeTextXml ("PROPERTIES", scale), keptSettings },
+        { "settings with nesting behind a name", settings, nestingBehindANameXml ("PROPERTIES", scale), keptSettings },
+        { "registry with an instruction before text", registry, instructionBeforeTextXml ("registry", dataPath), registry },
+        { "registry with nesting behind a name", registry, nestingBehindANameXml ("registry", dataPath), registry },
     };
 
     for (const auto& c : cases)
@@ -61,6 +70,7 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
         ASSERT_TRUE (c.file.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         {
+            const kestra_test::ScopedHangWatch watch (std::string ("loading Kestra with ") + c.what);
             HostedKestra kestra;
             ASSERT_TRUE (kestra.isLoaded());
             kestra.prepare (44100.0, 512);

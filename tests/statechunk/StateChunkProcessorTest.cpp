@@ -4,6 +4,7 @@
 #include "StateTestProcessor.h"
 
 #include "framework/state/StateChunk.h"
+#include "tests/common/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,32 @@ TEST_F (StateTest, RefusedPresetFilesChangeNothingNotEvenTheName)
 
     p.sendGuiEvent (zelk::StateIds::loadprogram, presetsFolder().getChildFile ("Missing.ksrapreset"));
     EXPECT_TRUE (p.state.isEquivalentTo (before));
+}
+
+TEST_F (StateTest, HostileXmlChangesNothingAsAChunkOrAPresetFile)
+{
+    const auto other = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state.dtd");
+    ASSERT_TRUE (other.replaceWithText (kestra_test::otherFileText ("7")));
+
+    StateTestProcessor p;
+    p.params.setProperty (gain, -1.0, &p.undoManager);
+    const auto before = p.state.createCopy();
+    const auto preset = presetsFolder().getChildFile ("Hostile.ksrapreset");
+
+    // Each with the magic of a state, so that only what it holds refuses it.
+    for (const auto& c : kestra_test::hostileXmlFiles ("plugindata", R"(<params gain="&x;"/>)", other.getFullPathName().toStdString(), zelk::maxStateBytes, R"(magic="Kestra" version="0.9.0")"))
+    {
+        SCOPED_TRACE (c.what);
+        p.setStateInformation (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_TRUE (p.state.isEquivalentTo (before)) << "as a host's chunk";
+
+        ASSERT_TRUE (preset.replaceWithData (c.bytes.data(), c.bytes.size()));
+        p.sendGuiEvent (zelk::StateIds::loadprogram, preset);
+        EXPECT_TRUE (p.state.isEquivalentTo (before)) << "as a preset file";
+        EXPECT_TRUE (p.undoManager.canUndo());
+    }
+
+    other.deleteFile();
 }
 
 TEST_F (StateTest, LoadedStatesReachNoEventsGlobalSettingsOrVisualData)
