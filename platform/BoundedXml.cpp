@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -318,10 +319,13 @@ struct ScopedDescriptor
     const int descriptor;
 };
 
-/** Reads at most limit + 1 bytes, so that more than the limit shows. */
-bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
+/** Reads at most limit + 1 bytes, so that more than the limit shows. The
+    buffer is as large as the file was when it was measured, and one byte
+    more to see it grow; it grows only while the file does, and never past
+    limit + 1. */
+bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std::vector<char>& bytes)
 {
-    bytes.resize (limit + 1);
+    bytes.resize (std::min (measuredSize, limit) + 1);
     std::size_t got = 0;
 
     while (got < bytes.size())
@@ -340,6 +344,14 @@ bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
         }
 
         got += (std::size_t) result;
+
+        if (got == bytes.size() && got <= limit)
+        {
+            // It has grown since: on towards the bound, never beyond it.
+            const auto larger = std::min (limit + 1, 2 * got);
+            bytes.reserve (larger);
+            bytes.resize (larger);
+        }
     }
 
     bytes.resize (got);
@@ -363,31 +375,56 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml (const void* data, std::size_t
     return juce::XmlDocument::parse (text);
 }
 
-XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds)
+FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes)
 {
-    using Outcome = XmlFileReading::Outcome;
+    using Outcome = FileReading::Outcome;
 
     if (file == juce::File())
         return {};
 
-    // Non-blocking, so that a pipe put in the file's place cannot hold the
-    // host; only a regular file is read at all.
-    const ScopedDescriptor fd { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    const auto* path = file.getFullPathName().toRawUTF8();
+
+    // Only a regular file is read at all, and anything else is not even
+    // opened where that shows beforehand: opening a device can act on it.
+    struct stat beforeOpening
+    {
+    };
+
+    if (::stat (path, &beforeOpening) == 0 && ! S_ISREG (beforeOpening.st_mode))
+        return { Outcome::refused, {} };
+
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot
+    // hold the host, and never taking a terminal as the host's own.
+    const ScopedDescriptor fd { ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
 
     if (fd.descriptor < 0)
-        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, nullptr };
+        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, {} };
 
     struct stat info
     {
     };
 
-    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > bounds.maxBytes)
-        return { Outcome::refused, nullptr };
+    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > maxBytes)
+        return { Outcome::refused, {} };
 
     std::vector<char> bytes;
 
-    if (! readUpTo (fd.descriptor, bounds.maxBytes, bytes))
-        return { Outcome::refused, nullptr };
+    if (! readUpTo (fd.descriptor, (std::size_t) info.st_size, maxBytes, bytes))
+        return { Outcome::refused, {} };
+
+    return { Outcome::read, std::move (bytes) };
+}
+
+XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds)
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    auto reading = readBoundedFile (file, bounds.maxBytes);
+
+    if (reading.outcome != Outcome::read)
+        return { reading.outcome, nullptr };
+
+    const auto& bytes = reading.bytes;
 
     if (bytes.empty())
         return {}; // an empty file holds nothing: as good as none

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace zelk::platform
 {
@@ -57,6 +58,25 @@ struct XmlFileReading
         are read as Windows-1252 here. */
     bool isUnicodeText = false;
 };
+
+/** What reading a file's bytes came to: nothing there, something there that
+    was refused (no regular file, over the bound, not readable), or read. */
+struct FileReading
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    Outcome outcome = Outcome::absent;
+    std::vector<char> bytes; // only when read; empty for an empty file
+};
+
+/** Reads a whole file of at most maxBytes, for every reader of files from
+    outside (the XML files below, the preset files). It is opened without
+    blocking, so that a pipe in its place cannot hold the caller, and read only
+    when it is a regular file (no device, however linked) whose size is within
+    the bound. The buffer is sized from that size, and no more than maxBytes + 1
+    bytes are ever read: a file that grows past the bound meanwhile is
+    refused. */
+[[nodiscard]] FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes);
 
 /** Reads the file as parseBoundedXml reads text. Its size is checked before
     it is read, and no more than bounds.maxBytes are ever read from it (a file

@@ -209,3 +209,28 @@ TEST (BoundedXml, FilesReadAsAbsentRefusedOrRead)
     EXPECT_EQ (zelk::platform::readBoundedXmlFile (folder.getChildFile ("none/f.xml"), smallBounds).outcome, Outcome::absent);
     folder.deleteRecursively();
 }
+
+TEST (BoundedXml, AFileIsReadIntoABufferOfItsSizeNotOfTheBound)
+{
+    constexpr std::size_t bound = 1u << 20; // the registry store's
+
+    const auto file = juce::File::createTempFile ("xml");
+    const std::string text = "<registry><value path=\"p\" data=\"d\"/></registry>";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto small = zelk::platform::readBoundedFile (file, bound);
+    ASSERT_EQ (small.outcome, Outcome::read);
+    EXPECT_EQ (std::string (small.bytes.begin(), small.bytes.end()), text);
+    EXPECT_LE (small.bytes.capacity(), text.size() + 1) << "one byte over its size, to see it grow";
+    file.deleteFile();
+
+    // A file that gives more than its size said (as one that grows after it
+    // was measured does): this one measures 0 bytes and holds some hundreds.
+    const juce::File growing ("/proc/self/status");
+    const auto grown = zelk::platform::readBoundedFile (growing, bound);
+    ASSERT_EQ (grown.outcome, Outcome::read);
+    EXPECT_GT (grown.bytes.size(), 100u);
+    EXPECT_LE (grown.bytes.capacity(), 2 * grown.bytes.size() + 1) << "grown as it went";
+
+    EXPECT_EQ (zelk::platform::readBoundedFile (growing, 100).outcome, Outcome::refused) << "past the bound";
+}
