@@ -1,9 +1,10 @@
 // Hostile files where the plug-in reads them as it loads, through the built
-// Kestra.vst3 as a DAW loads it: the settings file and the registry stand-in,
-// nested without end, naming /dev/zero as their document type, or holding an
-// instruction that JUCE's parser steps back to for ever. Each load is
-// watched, so that a hang fails the test. (The colour scheme, read when the
-// editor opens, is a HostEditor test.)
+// Kestra.vst3 as a DAW loads it: the settings file, the registry stand-in and
+// the "Init" preset, nested without end, naming /dev/zero as their document
+// type, holding an instruction that JUCE's parser steps back to for ever, or
+// no file at all (a pipe, a link to a device); and a host state that holds
+// such XML. Each load is watched, so that a hang fails the test. (The colour
+// scheme, read when the editor opens, is a HostEditor test.)
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 namespace hosttest
@@ -91,5 +95,65 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
 
     makerFolder().deleteRecursively();
     elsewhere.deleteRecursively();
+}
+
+TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
+{
+    const auto init = makerFolder().getChildFile ("Kestra/Presets/Init.ksrapreset");
+    const std::string stateRoot = R"(magic="Kestra" version="0.9.0")";
+    // Were it read, the instance would start with "level S" at -20 dB.
+    const std::string params = R"(<params level_s="-20"/>)";
+
+    const auto write = [&init] (const std::string& bytes)
+    { return [&init, bytes]
+      { ASSERT_TRUE (init.replaceWithData (bytes.data(), bytes.size())); }; };
+    const auto linkTo = [&init] (const char* device)
+    { return [&init, device]
+      { ASSERT_TRUE (juce::File (device).createSymbolicLink (init, true)); }; };
+
+    struct InitCase
+    {
+        const char* what;
+        std::function<void()> put;
+    };
+
+    const InitCase inits[] = {
+        { "an instruction before text", write (kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot)) },
+        { "nesting behind a name", write (kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot)) },
+        { "a pipe", [&init]
+            { ASSERT_EQ (mkfifo (init.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", linkTo ("/dev/zero") },
+        { "a link to /dev/urandom", linkTo ("/dev/urandom") },
+    };
+
+    for (const auto& c : inits)
+    {
+        SCOPED_TRACE (std::string ("Init as ") + c.what);
+        makerFolder().deleteRecursively();
+        ASSERT_TRUE (init.getParentDirectory().createDirectory());
+        c.put();
+
+        const kestra_test::ScopedHangWatch watch (std::string ("loading Kestra with Init as ") + c.what);
+        HostedKestra kestra;
+        ASSERT_TRUE (kestra.isLoaded());
+        EXPECT_EQ (kestra.plainValue ("level S"), 0.0) << "the built-in default";
+        EXPECT_TRUE (init.exists()) << "left where it lies";
+    }
+
+    // The same XML in a host's state: refused whole, the state stays.
+    makerFolder().deleteRecursively();
+    HostedKestra kestra;
+    ASSERT_TRUE (kestra.isLoaded());
+    kestra.setPlain ("level S", -6.0);
+
+    for (const auto& bytes : { kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot),
+             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot) })
+    {
+        const kestra_test::ScopedHangWatch watch ("a host state with hostile XML");
+        kestra.setPluginChunk (juce::MemoryBlock (bytes.data(), bytes.size()));
+        EXPECT_EQ (kestra.plainValue ("level S"), -6.0);
+    }
+
+    makerFolder().deleteRecursively();
 }
 } // namespace hosttest

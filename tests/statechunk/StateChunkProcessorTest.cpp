@@ -5,9 +5,14 @@
 
 #include "framework/state/StateChunk.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReturnsInTime.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <limits>
 
 using namespace statetest;
@@ -203,6 +208,64 @@ TEST_F (StateTest, RefusedPresetFilesChangeNothingNotEvenTheName)
 
     p.sendGuiEvent (zelk::StateIds::loadprogram, presetsFolder().getChildFile ("Missing.ksrapreset"));
     EXPECT_TRUE (p.state.isEquivalentTo (before));
+}
+
+TEST_F (StateTest, PresetsThatAreNoFileOrOverTheBoundAreRefusedAtOnce)
+{
+    // One file that serves as the "Init" preset at start-up and as the preset
+    // that the menu (or an import, or a step onto it) then loads.
+    const auto preset = presetsFolder().getChildFile ("Init.ksrapreset");
+    const auto linkTo = [&preset] (const char* device)
+    { return [&preset, device]
+      { ASSERT_TRUE (juce::File (device).createSymbolicLink (preset, true)); }; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> put;
+        bool loads = false;
+    };
+
+    const Case cases[] = {
+        { "a pipe", [&preset]
+            { ASSERT_EQ (mkfifo (preset.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", linkTo ("/dev/zero") },
+        { "a link to /dev/urandom", linkTo ("/dev/urandom") },
+        { "a link to a device that reads as empty", linkTo ("/dev/null") },
+        { "a file one byte over the bound", [&preset]
+            {
+                ASSERT_TRUE (preset.replaceWithText (stateXml ("gain=\"-6\"")));
+                ASSERT_EQ (truncate (preset.getFullPathName().toRawUTF8(), (off_t) zelk::maxStateBytes + 1), 0);
+            } },
+        { "a good preset", [&preset]
+            { ASSERT_TRUE (preset.replaceWithText (stateXml ("gain=\"-6\""))); },
+            true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearUserFolders();
+        ASSERT_TRUE (presetsFolder().isDirectory());
+        c.put();
+
+        const kestra_test::ScopedHangWatch watch (std::string ("a preset that is ") + c.what);
+
+        StateTestProcessor p;
+        EXPECT_FLOAT_EQ ((float) p.params[gain], c.loads ? -6.0f : defaultGain) << "as the \"Init\" preset";
+        EXPECT_EQ (p.params[progname].toString(), "Init");
+
+        p.params.setProperty (gain, -1.0, &p.undoManager);
+        const auto before = p.state.createCopy();
+        p.sendGuiEvent (zelk::StateIds::loadprogram, preset);
+
+        if (c.loads)
+            EXPECT_FLOAT_EQ ((float) p.params[gain], -6.0f) << "loaded";
+        else
+            EXPECT_TRUE (p.state.isEquivalentTo (before)) << "loaded";
+
+        EXPECT_TRUE (preset.exists()) << "left where it lies";
+    }
 }
 
 TEST_F (StateTest, HostileXmlChangesNothingAsAChunkOrAPresetFile)
