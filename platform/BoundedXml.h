@@ -78,8 +78,7 @@ struct FileReading
     refused. */
 [[nodiscard]] FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes);
 
-/** Reads the file as parseBoundedXml reads text. Its size is checked before
-    it is read, and no more than bounds.maxBytes are ever read from it (a file
-    that grows meanwhile, or a device that never ends, is refused). */
+/** Reads the file through readBoundedFile with bounds.maxBytes, and its text
+    as parseBoundedXml reads text. */
 [[nodiscard]] XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds);
 } // namespace zelk::platform
