@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -18,8 +19,10 @@ namespace
     than the bounds, more elements, attributes and CDATA sections than the
     bounds (each one becomes a node that the readers search), any "<!" other
     than comments and CDATA sections, references other than a name or a
-    character number closed by ';', and malformed tags. What it accepts, the
-    parser reads as it does: element by element, to the same depth. */
+    character number closed by ';', names beyond ASCII, an instruction inside
+    an element that text follows, and malformed tags. What it accepts, the
+    parser reads as it does, in one pass: element by element, to the same
+    depth. */
 class XmlPreflight
 {
 public:
@@ -33,37 +36,57 @@ public:
         std::size_t i = 0;
         int depth = 0;
 
+        // Inside an element, the parser skips blanks, comments and
+        // instructions looking for the next tag; when it finds text instead,
+        // it steps back to read that stretch as text, but its text reading
+        // stops at an instruction: it steps back to the same instruction
+        // again and again, for ever. So after an instruction inside an
+        // element, only blanks, comments, instructions and then a tag may
+        // come. (Before and after the root element it only skips them.)
+        bool afterInstruction = false;
+
         while (i < size)
         {
             if (text[i] == '&')
             {
-                if (! skipReference (i))
+                if (afterInstruction || ! skipReference (i))
                     return false;
                 continue;
             }
 
             if (text[i] != '<')
             {
+                if (afterInstruction && ! isSpace (text[i]))
+                    return false;
+
                 ++i;
                 continue;
             }
 
             if (startsWith (i, "<!--"))
                 i = skipPast (i + 4, "-->");
-            else if (startsWith (i, "<![CDATA["))
-                i = takeItem() ? skipPast (i + 9, "]]>") : notFound;
             else if (startsWith (i, "<?"))
-                i = skipPast (i + 2, "?>");
-            else if (startsWith (i, "<!"))
-                return false; // a document type declaration: never written, refused
-            else if (startsWith (i, "</"))
             {
-                if (--depth < 0)
-                    return false;
-                i = skipPast (i + 2, ">");
+                i = skipPast (i + 2, "?>");
+                afterInstruction = depth > 0;
             }
-            else if (! readOpenTag (i, depth))
-                return false;
+            else
+            {
+                afterInstruction = false;
+
+                if (startsWith (i, "<![CDATA["))
+                    i = takeItem() ? skipPast (i + 9, "]]>") : notFound;
+                else if (startsWith (i, "<!"))
+                    return false; // a document type declaration: never written, refused
+                else if (startsWith (i, "</"))
+                {
+                    if (--depth < 0)
+                        return false;
+                    i = skipPast (i + 2, ">");
+                }
+                else if (! readOpenTag (i, depth))
+                    return false;
+            }
 
             if (i == notFound)
                 return false;
@@ -101,12 +124,16 @@ private:
             ++i;
     }
 
-    // Names as JUCE's parser reads them: ASCII letters, digits and "_:-.",
-    // not starting with a digit, '-' or '.'; letters beyond ASCII are left to
-    // the parser.
+    // Names of elements and attributes: ASCII letters, digits and "_:-.",
+    // not starting with a digit, '-' or '.'. JUCE's parser reads the same
+    // ASCII names, but whether a character beyond ASCII belongs to a name it
+    // asks the host's locale (and never for U+0080 to U+009F): where it ends
+    // a name sooner than a check would, it reads on from there, and the
+    // attribute values that follow become markup to it, nested as deep as
+    // they like.
     static bool isNameStart (unsigned char c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
     }
 
     static bool isNameCharacter (unsigned char c) noexcept
@@ -114,12 +141,28 @@ private:
         return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
     }
 
+    // A reference's name is read by the parser up to its ';', whatever it
+    // holds, so letters beyond ASCII do no harm there.
+    static bool isReferenceNameStart (unsigned char c) noexcept { return isNameStart (c) || c >= 0x80; }
+    static bool isReferenceNameCharacter (unsigned char c) noexcept { return isNameCharacter (c) || c >= 0x80; }
+
     bool readName (std::size_t& i) const noexcept
     {
         if (i >= size || ! isNameStart ((unsigned char) text[i]))
             return false;
 
         while (i < size && isNameCharacter ((unsigned char) text[i]))
+            ++i;
+
+        return true;
+    }
+
+    bool readReferenceName (std::size_t& i) const noexcept
+    {
+        if (i >= size || ! isReferenceNameStart ((unsigned char) text[i]))
+            return false;
+
+        while (i < size && isReferenceNameCharacter ((unsigned char) text[i]))
             ++i;
 
         return true;
@@ -169,7 +212,7 @@ private:
             if (digits == 0 || codePoint == 0 || codePoint > maxCodePoint)
                 return false;
         }
-        else if (! readName (i))
+        else if (! readReferenceName (i))
         {
             return false;
         }
@@ -276,10 +319,13 @@ struct ScopedDescriptor
     const int descriptor;
 };
 
-/** Reads at most limit + 1 bytes, so that more than the limit shows. */
-bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
+/** Reads at most limit + 1 bytes, so that more than the limit shows. The
+    buffer is as large as the file was when it was measured, and one byte
+    more to see it grow; it grows only while the file does, and never past
+    limit + 1. */
+bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std::vector<char>& bytes)
 {
-    bytes.resize (limit + 1);
+    bytes.resize (std::min (measuredSize, limit) + 1);
     std::size_t got = 0;
 
     while (got < bytes.size())
@@ -298,6 +344,14 @@ bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
         }
 
         got += (std::size_t) result;
+
+        if (got == bytes.size() && got <= limit)
+        {
+            // It has grown since: on towards the bound, never beyond it.
+            const auto larger = std::min (limit + 1, 2 * got);
+            bytes.reserve (larger);
+            bytes.resize (larger);
+        }
     }
 
     bytes.resize (got);
@@ -321,31 +375,56 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml (const void* data, std::size_t
     return juce::XmlDocument::parse (text);
 }
 
-XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds)
+FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes)
 {
-    using Outcome = XmlFileReading::Outcome;
+    using Outcome = FileReading::Outcome;
 
     if (file == juce::File())
         return {};
 
-    // Non-blocking, so that a pipe put in the file's place cannot hold the
-    // host; only a regular file is read at all.
-    const ScopedDescriptor fd { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    const auto* path = file.getFullPathName().toRawUTF8();
+
+    // Only a regular file is read at all, and anything else is not even
+    // opened where that shows beforehand: opening a device can act on it.
+    struct stat beforeOpening
+    {
+    };
+
+    if (::stat (path, &beforeOpening) == 0 && ! S_ISREG (beforeOpening.st_mode))
+        return { Outcome::refused, {} };
+
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot
+    // hold the host, and never taking a terminal as the host's own.
+    const ScopedDescriptor fd { ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
 
     if (fd.descriptor < 0)
-        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, nullptr };
+        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, {} };
 
     struct stat info
     {
     };
 
-    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > bounds.maxBytes)
-        return { Outcome::refused, nullptr };
+    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > maxBytes)
+        return { Outcome::refused, {} };
 
     std::vector<char> bytes;
 
-    if (! readUpTo (fd.descriptor, bounds.maxBytes, bytes))
-        return { Outcome::refused, nullptr };
+    if (! readUpTo (fd.descriptor, (std::size_t) info.st_size, maxBytes, bytes))
+        return { Outcome::refused, {} };
+
+    return { Outcome::read, std::move (bytes) };
+}
+
+XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds)
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    auto reading = readBoundedFile (file, bounds.maxBytes);
+
+    if (reading.outcome != Outcome::read)
+        return { reading.outcome, nullptr };
+
+    const auto& bytes = reading.bytes;
 
     if (bytes.empty())
         return {}; // an empty file holds nothing: as good as none

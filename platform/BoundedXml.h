@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace zelk::platform
 {
@@ -12,12 +13,16 @@ namespace zelk::platform
 
     JUCE's parser recurses once per nesting level without a limit, expands the
     entities of a document type declaration without a limit, and, given a
-    file, opens whatever file a declaration names. So the text is checked
-    before JUCE parses it: its size, its nesting depth and its number of
-    elements, attributes and CDATA sections stay within the bounds of its
-    kind, tags are well formed, and any "<!" other than a comment or a CDATA
-    section (a document type declaration, say) is refused. JUCE then parses the checked text from
-    memory, so it opens no file of its own. Any thread. */
+    file, opens whatever file a declaration names; it steps back without end
+    over an instruction inside an element that text follows, and it asks the
+    host's locale where a name with letters beyond ASCII ends. So the text is
+    checked before JUCE parses it: its size, its nesting depth and its number
+    of elements, attributes and CDATA sections stay within the bounds of its
+    kind, tags are well formed with ASCII names, an instruction inside an
+    element is followed by the next tag, and any "<!" other than a comment or
+    a CDATA section (a document type declaration, say) is refused. What passes,
+    the parser reads in one pass as the check did. JUCE then parses the
+    checked text from memory, so it opens no file of its own. Any thread. */
 
 /** What one kind of file may hold; anything beyond is refused whole. */
 struct XmlBounds
@@ -54,8 +59,26 @@ struct XmlFileReading
     bool isUnicodeText = false;
 };
 
-/** Reads the file as parseBoundedXml reads text. Its size is checked before
-    it is read, and no more than bounds.maxBytes are ever read from it (a file
-    that grows meanwhile, or a device that never ends, is refused). */
+/** What reading a file's bytes came to: nothing there, something there that
+    was refused (no regular file, over the bound, not readable), or read. */
+struct FileReading
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    Outcome outcome = Outcome::absent;
+    std::vector<char> bytes; // only when read; empty for an empty file
+};
+
+/** Reads a whole file of at most maxBytes, for every reader of files from
+    outside (the XML files below, the preset files). It is opened without
+    blocking, so that a pipe in its place cannot hold the caller, and read only
+    when it is a regular file (no device, however linked) whose size is within
+    the bound. The buffer is sized from that size, and no more than maxBytes + 1
+    bytes are ever read: a file that grows past the bound meanwhile is
+    refused. */
+[[nodiscard]] FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes);
+
+/** Reads the file through readBoundedFile with bounds.maxBytes, and its text
+    as parseBoundedXml reads text. */
 [[nodiscard]] XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& bounds);
 } // namespace zelk::platform

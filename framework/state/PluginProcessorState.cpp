@@ -9,6 +9,7 @@
 #include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
+#include "platform/BoundedXml.h"
 
 namespace zelk
 {
@@ -156,15 +157,14 @@ void PluginProcessor::loadPresetFile (const juce::File& file)
 
     const ScopedFlagReset endOfLoad { loadingPreset };
 
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxStateBytes)
+    // Within the state's bound and never blocking: a preset that is a pipe,
+    // a device or a link to one (/dev/zero never ends) is refused at once.
+    const auto reading = platform::readBoundedFile (file, maxStateBytes);
+
+    if (reading.outcome != platform::FileReading::Outcome::read)
         return;
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return;
-
-    if (! loadState (readStateChunk (bytes.getData(), bytes.getSize())))
+    if (! loadState (readStateChunk (reading.bytes.data(), reading.bytes.size())))
         return; // refused: the name stays with the state that is still loaded
 
     params.setProperty (StateIds::progname, presetNameForFile (file, getPresetsFolder()), &undoManager);

@@ -19,11 +19,18 @@ struct HostileXml
 
 inline const std::string xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
+/** The start tag of the root element, with the attributes that its kind
+    needs to be read at all (a state's "magic", say). */
+inline std::string startTag (const std::string& root, const std::string& rootAttributes)
+{
+    return "<" + root + (rootAttributes.empty() ? "" : " " + rootAttributes) + ">";
+}
+
 /** The root element holding one entry, nested levels deep below it (each
     level an element of its own, closed again): 60,000 levels are some 420 KB. */
-inline std::string nestedXml (const std::string& root, const std::string& entry, int levels)
+inline std::string nestedXml (const std::string& root, const std::string& entry, int levels, const std::string& rootAttributes = {})
 {
-    std::string text = xmlDeclaration + "<" + root + ">" + entry;
+    std::string text = xmlDeclaration + startTag (root, rootAttributes) + entry;
     text.reserve (text.size() + (std::size_t) levels * 7 + root.size() + 4);
 
     for (int i = 0; i < levels; ++i)
@@ -36,16 +43,35 @@ inline std::string nestedXml (const std::string& root, const std::string& entry,
 
 /** The root element holding one entry, after a document type declaration
     (what follows "<!DOCTYPE root"). */
-inline std::string doctypeXml (const std::string& root, const std::string& doctype, const std::string& entry)
+inline std::string doctypeXml (const std::string& root, const std::string& doctype, const std::string& entry, const std::string& rootAttributes = {})
 {
-    return xmlDeclaration + "<!DOCTYPE " + root + " " + doctype + ">\n<" + root + ">" + entry + "</" + root + ">\n";
+    return xmlDeclaration + "<!DOCTYPE " + root + " " + doctype + ">\n" + startTag (root, rootAttributes) + entry + "</" + root + ">\n";
+}
+
+/** The root element holding one entry, then text after an instruction. JUCE's
+    parser steps back to that instruction for ever: the host hangs. */
+inline std::string instructionBeforeTextXml (const std::string& root, const std::string& entry, const std::string& rootAttributes = {})
+{
+    return xmlDeclaration + startTag (root, rootAttributes) + entry + "<?p?>x</" + root + ">\n";
+}
+
+/** The root element holding one entry, then an element whose name JUCE's
+    parser ends at a non-breaking space, so that it reads the value after it
+    as markup: 60,000 levels that the text shows as one value, and a parser
+    that recurses once per level overflows the host's stack. */
+inline std::string nestingBehindANameXml (const std::string& root, const std::string& entry, const std::string& rootAttributes = {})
+{
+    std::string text = xmlDeclaration + startTag (root, rootAttributes) + entry + "<e\xc2\xa0 b=\"";
+    for (int i = 0; i < 60000; ++i)
+        text += "<n>";
+    return text + "\"/></" + root + ">\n";
 }
 
 /** The hostile files of one kind. `entry` is an entry of that kind whose one
     value is written "&x;"; `otherFile` is a file whose text (the entity x of a
     document type) must never reach that value; `maxBytes` is the kind's size
-    bound. */
-inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const std::string& entry, const std::string& otherFile, std::size_t maxBytes)
+    bound; `rootAttributes` are what the root needs for the kind to be read. */
+inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const std::string& entry, const std::string& otherFile, std::size_t maxBytes, const std::string& rootAttributes = {})
 {
     std::string laughs = "[<!ENTITY l0 \"laugh\">";
     for (int i = 1; i <= 12; ++i)
@@ -57,22 +83,24 @@ inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const s
     }
     laughs += "<!ENTITY x \"&l12;\">]";
 
-    std::string many = xmlDeclaration + "<" + root + ">" + entry;
+    std::string many = xmlDeclaration + startTag (root, rootAttributes) + entry;
     for (int i = 0; i < 2000; ++i)
         many += "<e a=\"1\" b=\"2\"/>";
     many += "</" + root + ">\n";
 
-    std::string oversized = xmlDeclaration + "<" + root + ">" + entry + "<!-- ";
+    std::string oversized = xmlDeclaration + startTag (root, rootAttributes) + entry + "<!-- ";
     oversized.append (maxBytes, 'x');
     oversized += " --></" + root + ">\n";
 
     return {
-        { "elements nested 60,000 deep", nestedXml (root, entry, 60000) },
-        { "a document type naming /dev/zero", doctypeXml (root, "SYSTEM \"/dev/zero\"", entry) },
-        { "a document type naming another file", doctypeXml (root, "SYSTEM \"" + otherFile + "\"", entry) },
-        { "an internal entity that expands without end", doctypeXml (root, laughs, entry) },
+        { "elements nested 60,000 deep", nestedXml (root, entry, 60000, rootAttributes) },
+        { "a document type naming /dev/zero", doctypeXml (root, "SYSTEM \"/dev/zero\"", entry, rootAttributes) },
+        { "a document type naming another file", doctypeXml (root, "SYSTEM \"" + otherFile + "\"", entry, rootAttributes) },
+        { "an internal entity that expands without end", doctypeXml (root, laughs, entry, rootAttributes) },
         { "more elements and attributes than the bounds", many },
         { "over the size bound", oversized },
+        { "an instruction before text inside an element", instructionBeforeTextXml (root, entry, rootAttributes) },
+        { "nesting behind a name that the parser ends sooner", nestingBehindANameXml (root, entry, rootAttributes) },
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReturnsInTime.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
@@ -71,6 +72,8 @@ TEST (HostEditor, OpensWithItsOwnColoursOverAHostileDefaultScheme)
         { "an ordinary scheme", kestra_test::xmlDeclaration + "<colorscheme>" + green + "</colorscheme>", greenPanel },
         { "a scheme nested 60,000 deep", kestra_test::nestedXml ("colorscheme", green, 60000), productPanel },
         { "a scheme naming /dev/zero", kestra_test::doctypeXml ("colorscheme", "SYSTEM \"/dev/zero\"", R"(<color id="background_panel" r="&x;" g="255" b="0" a="255"/>)"), productPanel },
+        { "a scheme with an instruction before text", kestra_test::instructionBeforeTextXml ("colorscheme", green), productPanel },
+        { "a scheme with nesting behind a name", kestra_test::nestingBehindANameXml ("colorscheme", green), productPanel },
     };
 
     for (const auto& c : cases)
@@ -81,6 +84,7 @@ TEST (HostEditor, OpensWithItsOwnColoursOverAHostileDefaultScheme)
         ASSERT_TRUE (scheme.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         {
+            const kestra_test::ScopedHangWatch watch (std::string ("opening the editor over ") + c.what);
             HostedKestra kestra;
             ASSERT_TRUE (kestra.isLoaded());
             kestra.prepare (44100.0, 512);

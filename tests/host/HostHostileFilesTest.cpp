@@ -1,15 +1,22 @@
 // Hostile files where the plug-in reads them as it loads, through the built
-// Kestra.vst3 as a DAW loads it: the settings file and the registry stand-in,
-// nested without end or naming /dev/zero as their document type. (The colour
+// Kestra.vst3 as a DAW loads it: the settings file, the registry stand-in and
+// the "Init" preset, nested without end, naming /dev/zero as their document
+// type, holding an instruction that JUCE's parser steps back to for ever, or
+// no file at all (a pipe, a link to a device); and a host state that holds
+// such XML. Each load is watched, so that a hang fails the test. (The colour
 // scheme, read when the editor opens, is a HostEditor test.)
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReturnsInTime.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 namespace hosttest
@@ -33,7 +40,9 @@ struct HostileFile
 TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
 {
     using kestra_test::doctypeXml;
+    using kestra_test::instructionBeforeTextXml;
     using kestra_test::nestedXml;
+    using kestra_test::nestingBehindANameXml;
 
     const auto settings = kestrasnapshot::pluginSettingsFile();
     const auto keptSettings = settings.getSiblingFile ("Kestra.settings.unreadable");
@@ -50,6 +59,10 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
         { "settings naming /dev/zero", settings, doctypeXml ("PROPERTIES", devZero, R"(<VALUE name="guiscale" val="&x;"/>)"), keptSettings },
         { "registry nested 60,000 deep", registry, nestedXml ("registry", dataPath, 60000), registry },
         { "registry naming /dev/zero", registry, doctypeXml ("registry", devZero, dataPath), registry },
+        { "settings with an instruction before text", settings, instructionBeforeTextXml ("PROPERTIES", scale), keptSettings },
+        { "settings with nesting behind a name", settings, nestingBehindANameXml ("PROPERTIES", scale), keptSettings },
+        { "registry with an instruction before text", registry, instructionBeforeTextXml ("registry", dataPath), registry },
+        { "registry with nesting behind a name", registry, nestingBehindANameXml ("registry", dataPath), registry },
     };
 
     for (const auto& c : cases)
@@ -61,6 +74,7 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
         ASSERT_TRUE (c.file.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         {
+            const kestra_test::ScopedHangWatch watch (std::string ("loading Kestra with ") + c.what);
             HostedKestra kestra;
             ASSERT_TRUE (kestra.isLoaded());
             kestra.prepare (44100.0, 512);
@@ -81,5 +95,65 @@ TEST (HostHostileFiles, SettingsAndRegistryFilesReadAsAbsentAtLoad)
 
     makerFolder().deleteRecursively();
     elsewhere.deleteRecursively();
+}
+
+TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
+{
+    const auto init = makerFolder().getChildFile ("Kestra/Presets/Init.ksrapreset");
+    const std::string stateRoot = R"(magic="Kestra" version="0.9.0")";
+    // Were it read, the instance would start with "level S" at -20 dB.
+    const std::string params = R"(<params level_s="-20"/>)";
+
+    const auto write = [&init] (const std::string& bytes)
+    { return [&init, bytes]
+      { ASSERT_TRUE (init.replaceWithData (bytes.data(), bytes.size())); }; };
+    const auto linkTo = [&init] (const char* device)
+    { return [&init, device]
+      { ASSERT_TRUE (juce::File (device).createSymbolicLink (init, true)); }; };
+
+    struct InitCase
+    {
+        const char* what;
+        std::function<void()> put;
+    };
+
+    const InitCase inits[] = {
+        { "an instruction before text", write (kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot)) },
+        { "nesting behind a name", write (kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot)) },
+        { "a pipe", [&init]
+            { ASSERT_EQ (mkfifo (init.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", linkTo ("/dev/zero") },
+        { "a link to /dev/urandom", linkTo ("/dev/urandom") },
+    };
+
+    for (const auto& c : inits)
+    {
+        SCOPED_TRACE (std::string ("Init as ") + c.what);
+        makerFolder().deleteRecursively();
+        ASSERT_TRUE (init.getParentDirectory().createDirectory());
+        c.put();
+
+        const kestra_test::ScopedHangWatch watch (std::string ("loading Kestra with Init as ") + c.what);
+        HostedKestra kestra;
+        ASSERT_TRUE (kestra.isLoaded());
+        EXPECT_EQ (kestra.plainValue ("level S"), 0.0) << "the built-in default";
+        EXPECT_TRUE (init.exists()) << "left where it lies";
+    }
+
+    // The same XML in a host's state: refused whole, the state stays.
+    makerFolder().deleteRecursively();
+    HostedKestra kestra;
+    ASSERT_TRUE (kestra.isLoaded());
+    kestra.setPlain ("level S", -6.0);
+
+    for (const auto& bytes : { kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot),
+             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot) })
+    {
+        const kestra_test::ScopedHangWatch watch ("a host state with hostile XML");
+        kestra.setPluginChunk (juce::MemoryBlock (bytes.data(), bytes.size()));
+        EXPECT_EQ (kestra.plainValue ("level S"), -6.0);
+    }
+
+    makerFolder().deleteRecursively();
 }
 } // namespace hosttest

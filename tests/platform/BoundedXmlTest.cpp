@@ -4,6 +4,7 @@
 // registry store, colour schemes) have hostile-file tables of their own.
 
 #include "platform/BoundedXml.h"
+#include "tests/common/ReturnsInTime.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,15 @@ std::unique_ptr<juce::XmlElement> parse (const std::string& text, const XmlBound
     return parseBoundedXml (text.data(), text.size(), bounds);
 }
 
+/** ASCII text as UTF-16 (little-endian) with its byte-order mark. */
+std::string utf16 (const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+    for (const auto c : ascii)
+        bytes += std::string { c, '\0' };
+    return bytes;
+}
+
 /** Elements nested this deep, the root being level 1. */
 std::string nested (int levels)
 {
@@ -44,7 +54,7 @@ TEST (BoundedXml, ReadsWhatTheParserReadsWithinTheBounds)
     {
         const char* what;
         std::string text;
-        juce::String value; // of the root's attribute "v"
+        std::string value; // of the root's attribute "v", in UTF-8
     };
 
     const std::vector<Case> cases = {
@@ -56,13 +66,19 @@ TEST (BoundedXml, ReadsWhatTheParserReadsWithinTheBounds)
         { "a UTF-8 byte-order mark", "\xef\xbb\xbf<r v=\"1\"/>", "1" },
         { "text and CDATA beside elements", "<r v=\"1\">text &lt;<![CDATA[ <x> ]]><a/></r>", "1" },
         { "nesting and items at the bounds", "<r v=\"1\">" + nested (3) + "<a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/></r>", "1" },
+        // The parser skips an instruction, blanks and comments up to the next tag in one pass.
+        { "instructions inside an element, each before a tag", "<r v=\"1\">text<?pi x?>\r\n<!-- c --><?pi?><a/><?xml version=\"1.0\"?></r>", "1" },
+        { "instructions and declarations around the root", "<?xml version=\"1.0\"?><?pi?><!-- c --><?xml?><r v=\"1\"/><?pi?>text<?xml version=\"1.0\"?>", "1" },
+        { "letters beyond ASCII in values, text and reference names", "<r v=\"\xc3\xa9&\xc3\xa9;\">\xc3\xa9\xc2\x85</r>", "\xc3\xa9\xc3\xa9" },
+        { "UTF-16 with its byte-order mark", utf16 ("<?xml version=\"1.0\"?><r v=\"1\"><?pi?><a/></r>"), "1" },
+        { "stray '>' in text and between attributes' quotes", "<r v=\">1>\">a > b</r>", ">1>" },
     };
 
     for (const auto& c : cases)
     {
         const auto xml = parse (c.text);
         ASSERT_NE (xml, nullptr) << c.what;
-        EXPECT_EQ (xml->getStringAttribute ("v"), c.value) << c.what;
+        EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::fromUTF8 (c.value.c_str())) << c.what;
     }
 }
 
@@ -102,10 +118,45 @@ TEST (BoundedXml, RefusesWhatWouldHurtOrReadOtherwise)
         { "an unmatched close tag", "<r/></r>" },
         { "an unterminated comment", "<r><!-- </r>" },
         { "no element at all", "just text" },
+        // JUCE's parser steps back to an instruction inside an element, for
+        // ever, when anything but a tag follows it.
+        { "an instruction before text inside an element", "<r><?p?>x</r>" },
+        { "an instruction before a reference", "<r><?p?>&amp;</r>" },
+        { "an instruction in text, then blanks, a comment and text", "<r><a/>a <?p?> <!-- c -->\r\nb</r>" },
+        { "an XML declaration before text inside an element", "<r><?xml version=\"1.0\"?>x</r>" },
+        { "an instruction before text, in UTF-16", utf16 ("<r><?p?>x</r>") },
     };
 
     for (const auto& [what, text] : cases)
-        EXPECT_EQ (parse (text), nullptr) << what;
+    {
+        // Each in a task of its own: a parser that loops fails the test
+        // rather than holding the run.
+        const auto xml = std::make_shared<std::unique_ptr<juce::XmlElement>>();
+        ASSERT_TRUE (kestra_test::returnsWithin (kestra_test::hangDeadline, [xml, text = text]
+            { *xml = parse (text); }))
+            << what << ": the parser did not return";
+        EXPECT_EQ (*xml, nullptr) << what;
+    }
+}
+
+TEST (BoundedXml, RefusesNestingHiddenBehindANameThatTheParserEndsSooner)
+{
+    // Whether a character beyond ASCII belongs to a name the parser asks the
+    // host's locale (a non-breaking space and U+0085 never do, an e with an
+    // acute accent does in a UTF-8 locale only). Where it ends the name there,
+    // it reads the value that follows as markup: a quarter of a million
+    // levels, each a recursion of the parser, would overflow the stack.
+    std::string levels;
+    for (int i = 0; i < 250000; ++i)
+        levels += "<n>";
+
+    constexpr XmlBounds stateLikeBounds { 16u << 20, 32, 4096 };
+
+    for (const std::string name : { "e\xc2\xa0", "e\xc2\x85", "e\xc3\xa9" })
+    {
+        const auto text = "<r><" + name + " b=\"" + levels + "\"/></r>";
+        EXPECT_EQ (parse (text, stateLikeBounds), nullptr);
+    }
 }
 
 TEST (BoundedXml, FilesReadAsAbsentRefusedOrRead)
@@ -157,4 +208,29 @@ TEST (BoundedXml, FilesReadAsAbsentRefusedOrRead)
 
     EXPECT_EQ (zelk::platform::readBoundedXmlFile (folder.getChildFile ("none/f.xml"), smallBounds).outcome, Outcome::absent);
     folder.deleteRecursively();
+}
+
+TEST (BoundedXml, AFileIsReadIntoABufferOfItsSizeNotOfTheBound)
+{
+    constexpr std::size_t bound = 1u << 20; // the registry store's
+
+    const auto file = juce::File::createTempFile ("xml");
+    const std::string text = "<registry><value path=\"p\" data=\"d\"/></registry>";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto small = zelk::platform::readBoundedFile (file, bound);
+    ASSERT_EQ (small.outcome, Outcome::read);
+    EXPECT_EQ (std::string (small.bytes.begin(), small.bytes.end()), text);
+    EXPECT_LE (small.bytes.capacity(), text.size() + 1) << "one byte over its size, to see it grow";
+    file.deleteFile();
+
+    // A file that gives more than its size said (as one that grows after it
+    // was measured does): this one measures 0 bytes and holds some hundreds.
+    const juce::File growing ("/proc/self/status");
+    const auto grown = zelk::platform::readBoundedFile (growing, bound);
+    ASSERT_EQ (grown.outcome, Outcome::read);
+    EXPECT_GT (grown.bytes.size(), 100u);
+    EXPECT_LE (grown.bytes.capacity(), 2 * grown.bytes.size() + 1) << "grown as it went";
+
+    EXPECT_EQ (zelk::platform::readBoundedFile (growing, 100).outcome, Outcome::refused) << "past the bound";
 }

@@ -4,9 +4,15 @@
 #include "StateTestProcessor.h"
 
 #include "framework/state/StateChunk.h"
+#include "tests/common/HostileXml.h"
+#include "tests/common/ReturnsInTime.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <limits>
 
 using namespace statetest;
@@ -202,6 +208,90 @@ TEST_F (StateTest, RefusedPresetFilesChangeNothingNotEvenTheName)
 
     p.sendGuiEvent (zelk::StateIds::loadprogram, presetsFolder().getChildFile ("Missing.ksrapreset"));
     EXPECT_TRUE (p.state.isEquivalentTo (before));
+}
+
+TEST_F (StateTest, PresetsThatAreNoFileOrOverTheBoundAreRefusedAtOnce)
+{
+    // One file that serves as the "Init" preset at start-up and as the preset
+    // that the menu (or an import, or a step onto it) then loads.
+    const auto preset = presetsFolder().getChildFile ("Init.ksrapreset");
+    const auto linkTo = [&preset] (const char* device)
+    { return [&preset, device]
+      { ASSERT_TRUE (juce::File (device).createSymbolicLink (preset, true)); }; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> put;
+        bool loads = false;
+    };
+
+    const Case cases[] = {
+        { "a pipe", [&preset]
+            { ASSERT_EQ (mkfifo (preset.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", linkTo ("/dev/zero") },
+        { "a link to /dev/urandom", linkTo ("/dev/urandom") },
+        { "a link to a device that reads as empty", linkTo ("/dev/null") },
+        { "a file one byte over the bound", [&preset]
+            {
+                ASSERT_TRUE (preset.replaceWithText (stateXml ("gain=\"-6\"")));
+                ASSERT_EQ (truncate (preset.getFullPathName().toRawUTF8(), (off_t) zelk::maxStateBytes + 1), 0);
+            } },
+        { "a good preset", [&preset]
+            { ASSERT_TRUE (preset.replaceWithText (stateXml ("gain=\"-6\""))); },
+            true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearUserFolders();
+        ASSERT_TRUE (presetsFolder().isDirectory());
+        c.put();
+
+        const kestra_test::ScopedHangWatch watch (std::string ("a preset that is ") + c.what);
+
+        StateTestProcessor p;
+        EXPECT_FLOAT_EQ ((float) p.params[gain], c.loads ? -6.0f : defaultGain) << "as the \"Init\" preset";
+        EXPECT_EQ (p.params[progname].toString(), "Init");
+
+        p.params.setProperty (gain, -1.0, &p.undoManager);
+        const auto before = p.state.createCopy();
+        p.sendGuiEvent (zelk::StateIds::loadprogram, preset);
+
+        if (c.loads)
+            EXPECT_FLOAT_EQ ((float) p.params[gain], -6.0f) << "loaded";
+        else
+            EXPECT_TRUE (p.state.isEquivalentTo (before)) << "loaded";
+
+        EXPECT_TRUE (preset.exists()) << "left where it lies";
+    }
+}
+
+TEST_F (StateTest, HostileXmlChangesNothingAsAChunkOrAPresetFile)
+{
+    const auto other = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state.dtd");
+    ASSERT_TRUE (other.replaceWithText (kestra_test::otherFileText ("7")));
+
+    StateTestProcessor p;
+    p.params.setProperty (gain, -1.0, &p.undoManager);
+    const auto before = p.state.createCopy();
+    const auto preset = presetsFolder().getChildFile ("Hostile.ksrapreset");
+
+    // Each with the magic of a state, so that only what it holds refuses it.
+    for (const auto& c : kestra_test::hostileXmlFiles ("plugindata", R"(<params gain="&x;"/>)", other.getFullPathName().toStdString(), zelk::maxStateBytes, R"(magic="Kestra" version="0.9.0")"))
+    {
+        SCOPED_TRACE (c.what);
+        p.setStateInformation (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_TRUE (p.state.isEquivalentTo (before)) << "as a host's chunk";
+
+        ASSERT_TRUE (preset.replaceWithData (c.bytes.data(), c.bytes.size()));
+        p.sendGuiEvent (zelk::StateIds::loadprogram, preset);
+        EXPECT_TRUE (p.state.isEquivalentTo (before)) << "as a preset file";
+        EXPECT_TRUE (p.undoManager.canUndo());
+    }
+
+    other.deleteFile();
 }
 
 TEST_F (StateTest, LoadedStatesReachNoEventsGlobalSettingsOrVisualData)

@@ -1,0 +1,140 @@
+// Markup where it does not belong, in the two files that the plug-in reads as
+// it loads: its own state chunk and the settings file as it writes them, with
+// fragments of markup put in at random places. Each read must return (within
+// a deadline, so that a parser that loops fails here instead of holding the
+// run), whether it reads the file or refuses it.
+
+#include "ProcessorTestSupport.h"
+
+#include "framework/state/GlobalSettings.h"
+#include "framework/state/StateChunk.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/ReturnsInTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct MarkedUpFile
+{
+    bool isSettings = false;
+    std::string bytes;
+};
+
+/** What a hand, a broken editor or a hostile project puts into XML. */
+const std::vector<std::string>& fragments()
+{
+    static const auto all = []
+    {
+        const std::vector<std::vector<std::string>> kinds {
+            { "<?p?>", "<?p x?>", "<?xml version=\"1.0\"?>", "<?", "?>" }, // instructions, declarations
+            { "<!-- c -->", "<!--", "-->", "<![CDATA[ <x> ]]>", "<![CDATA[", "]]>" }, // comments, CDATA
+            { "&amp;", "&lt;", "&#65;", "&#x42;", "&x;", "&#;", "&#x;", "&", ";" }, // references
+            { "<", ">", "</", "/>", "<a>", "</a>", "<a/>", "=", "\"", "'", " ", "x", "\r\n" }, // tags astray
+            { "<!DOCTYPE r>", "<!", "\xc2\xa0", "\xc3\xa9", "\xc2\x85" }, // a document type, letters beyond ASCII
+        };
+
+        std::vector<std::string> joined;
+        for (const auto& kind : kinds)
+            joined.insert (joined.end(), kind.begin(), kind.end());
+        return joined;
+    }();
+
+    return all;
+}
+
+/** Each base with one to three fragments put in at random places. */
+std::vector<MarkedUpFile> markedUpFiles (const std::string& state, const std::string& settings, int count)
+{
+    std::mt19937 random (29);
+    std::vector<MarkedUpFile> files;
+    files.reserve ((std::size_t) count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const bool isSettings = (n % 2) != 0;
+        auto bytes = isSettings ? settings : state;
+
+        for (auto k = std::uniform_int_distribution<int> (1, 3) (random); --k >= 0;)
+        {
+            const auto& fragment = fragments()[std::uniform_int_distribution<std::size_t> (0, fragments().size() - 1) (random)];
+            bytes.insert (std::uniform_int_distribution<std::size_t> (0, bytes.size()) (random), fragment);
+        }
+
+        files.push_back ({ isSettings, std::move (bytes) });
+    }
+
+    return files;
+}
+
+std::string textOf (const juce::MemoryBlock& block)
+{
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+} // namespace
+
+TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileReturn)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    location.getParentDirectory().deleteRecursively();
+
+    // The files as the plug-in writes them: its state, and the settings file
+    // that the last instance writes as it goes.
+    std::string state;
+    {
+        auto processor = processor_test::makeProcessor (false);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        state = textOf (chunk);
+    }
+    const auto settings = kestra_test::bytesOf (location);
+    ASSERT_EQ (state.rfind ("<?xml", 0), 0u);
+    ASSERT_NE (settings.find ("<PROPERTIES>"), std::string::npos);
+
+    const auto files = std::make_shared<const std::vector<MarkedUpFile>> (markedUpFiles (state, settings, 4000));
+    const auto reached = std::make_shared<std::atomic<std::size_t>> (0);
+    const auto read = std::make_shared<std::atomic<int>> (0);
+
+    const bool returned = kestra_test::returnsWithin (kestra_test::hangDeadline, [files, reached, read, location]
+        {
+            for (std::size_t i = 0; i < files->size(); ++i)
+            {
+                reached->store (i);
+                const auto& file = (*files)[i];
+
+                if (! file.isSettings)
+                {
+                    if (zelk::readStateChunk (file.bytes.data(), file.bytes.size()).isValid())
+                        ++*read;
+                    continue;
+                }
+
+                // The settings file as the plug-in reads it: checked, then
+                // read by JUCE when the check passes, else kept aside.
+                for (const auto& earlier : location.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+                    earlier.deleteFile();
+
+                if (! location.replaceWithData (file.bytes.data(), file.bytes.size()))
+                    return;
+
+                if (zelk::getSettingsFile()->getAllProperties().size() > 0)
+                    ++*read;
+            } });
+
+    ASSERT_TRUE (returned) << "a read did not return: case " << reached->load() << ", "
+                           << ((*files)[reached->load()].isSettings ? "settings" : "state") << ":\n"
+                           << (*files)[reached->load()].bytes;
+    EXPECT_EQ (reached->load(), files->size() - 1) << "every case was read";
+
+    // The fragments reach the paths that read as well as those that refuse.
+    EXPECT_GT (read->load(), 200);
+    EXPECT_LT (read->load(), 3800);
+
+    location.getParentDirectory().deleteRecursively();
+}
