@@ -8,6 +8,7 @@
 #include "framework/state/PluginProcessor.h"
 #include "framework/state/StateIds.h"
 #include "platform/DesktopOpener.h"
+#include "platform/UserFolders.h"
 
 namespace zelk
 {
@@ -157,8 +158,8 @@ juce::File PresetGUIManager::chooserStartFolder() const
 
     // Servers and minimal desktops often have no Documents folder; a chooser
     // opened in a missing folder saves nowhere.
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = platform::getUserDocumentsFolder();
+    return documents.isDirectory() ? documents : platform::getUserHomeFolder();
 }
 
 //==============================================================================
