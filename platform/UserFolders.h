@@ -4,9 +4,36 @@
 
 namespace zelk::platform
 {
+/** The folders of the current user that the plug-ins keep their files in or
+    propose to the user. Every look-up of them goes through here, never
+    through JUCE's special locations: those read the desktop's folder list
+    (user-dirs.dirs) without a bound at every call, so a pipe or a device put
+    there would hang or abort the host at the plug-in scan. Any thread. */
+
+/** The user's home folder: $HOME, or the account's home folder without it. */
+[[nodiscard]] juce::File getUserHomeFolder();
+
+/** The user's config folder: $XDG_CONFIG_HOME when it is an absolute path,
+    else ~/.config. Reads no file. Not created here; it may not exist. */
+[[nodiscard]] juce::File getUserConfigFolder();
+
 /** The current user's roaming application-data folder, the parent of the
-    maker's folder that holds the data folder and the settings file. On this
-    system it is JUCE's user application-data folder (the user's config folder,
-    ~/.config). Not created here; it may not exist. Any thread. */
+    maker's folder that holds the data folder and the settings file: the
+    config folder. Where the maker's folder lies only in ~/.config (the
+    plug-ins kept it there whatever $XDG_CONFIG_HOME said), it stays there, so
+    that a user's presets and settings do not seem to vanish. Reads no file.
+    Not created here; it may not exist. */
 [[nodiscard]] juce::File getRoamingAppDataFolder();
+
+/** The user's documents folder, where an export is first proposed: the
+    folder that XDG_DOCUMENTS_DIR names in user-dirs.dirs of the config
+    folder, when it is an existing folder, else ~/Documents. The list is read
+    only when it is a regular file of at most maxUserDirsFileBytes, opened
+    without waiting, so that a pipe or a device there costs nothing. Not
+    created here; it may not exist. */
+[[nodiscard]] juce::File getUserDocumentsFolder();
+
+/** The largest user-dirs.dirs that is read, in bytes; the desktop writes a
+    few hundred. */
+inline constexpr std::size_t maxUserDirsFileBytes = 64u << 10;
 } // namespace zelk::platform

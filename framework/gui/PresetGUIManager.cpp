@@ -8,6 +8,8 @@
 #include "framework/state/PluginProcessor.h"
 #include "framework/state/StateIds.h"
 #include "platform/DesktopOpener.h"
+#include "platform/FileSystemEntries.h"
+#include "platform/UserFolders.h"
 
 namespace zelk
 {
@@ -157,8 +159,8 @@ juce::File PresetGUIManager::chooserStartFolder() const
 
     // Servers and minimal desktops often have no Documents folder; a chooser
     // opened in a missing folder saves nowhere.
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = platform::getUserDocumentsFolder();
+    return documents.isDirectory() ? documents : platform::getUserHomeFolder();
 }
 
 //==============================================================================
@@ -303,23 +305,18 @@ void PresetGUIManager::confirmAndSavePreset (bool cancelled, const juce::String&
         return;
     }
 
-    // Stored as every load stores it ('\' between folders), so that the host
-    // shows the same program name after a save as after loading the file. A
-    // name that differs from an existing file only in case means that file,
-    // as it would where names ignore case.
-    const auto named = fileForName (typed);
-    const auto name = presetNameForFile (named, presetsFolder);
-    const auto file = matchExistingCase (named, presetsFolder);
+    // A name that differs from an existing file only in case means that file,
+    // as it would where names ignore case, and it is stored as a load of that
+    // file stores it ('\' between folders, the file's own case), so that the
+    // host shows the same program name after a save as after loading the file.
+    const auto file = matchExistingCase (fileForName (typed), presetsFolder);
+    const auto name = presetNameForFile (file, presetsFolder);
 
-    auto params = state.getChildWithName (StateIds::params);
-    const NameBeforeSave before { params[StateIds::progname], params[StateIds::presetundotimestamp], name };
-    params.setProperty (StateIds::progname, name, undoManager);
-    const auto stamp = undoManager != nullptr ? EditorTiming::currentUndoTransactionTime (*undoManager) : juce::int64 { 0 };
-    params.setProperty (StateIds::presetundotimestamp, stamp, undoManager);
-
+    // The name is written only when the file is: a question answered with
+    // Cancel leaves the preset's name as it was.
     if (! file.exists())
     {
-        saveToFile (file, before, undoManager);
+        saveToFile (file, name, undoManager);
         return;
     }
 
@@ -328,9 +325,9 @@ void PresetGUIManager::confirmAndSavePreset (bool cancelled, const juce::String&
     const juce::String message = isInit ? juce::String (replaceInitMessage) : "\"" + name + "\" already exists in the presets folder." + overwriteQuestion;
 
     juce::Component::SafePointer<PresetGUIManager> self (this);
-    askOkCancel (title, message, editor, [self, file, before, undoManager] (int answer) {
+    askOkCancel (title, message, editor, [self, file, name, undoManager] (int answer) {
         if (self != nullptr && answer == 1)
-            self->saveToFile (file, before, undoManager);
+            self->saveToFile (file, name, undoManager);
     });
 }
 
@@ -363,11 +360,59 @@ juce::String PresetGUIManager::whyNameIsRefused (const juce::String& name) const
         return quoted + " lies " + juce::String (folders) + " folders deep; the presets menu lists at most "
                + juce::String (maxPresetFolderDepth) + ".";
 
+    if (const auto tooLong = whyNameIsTooLong (quoted, file); tooLong.isNotEmpty())
+        return tooLong;
+
+    // Only a preset file is ever replaced (the writer refuses anything else):
+    // the question is not asked about what cannot be saved over.
+    switch (platform::entryKindOf (matchExistingCase (file, presetsFolder)))
+    {
+        case platform::EntryKind::folder:
+            return quoted + " is the name of a folder in the presets folder.";
+        case platform::EntryKind::other:
+            return quoted + " names a device or a pipe in the presets folder, not a preset file.";
+        case platform::EntryKind::missing:
+        case platform::EntryKind::regularFile:
+            break;
+    }
+
     return {};
 }
 
-void PresetGUIManager::saveToFile (const juce::File& file, const NameBeforeSave& before, juce::UndoManager* undoManager)
+juce::String PresetGUIManager::whyNameIsTooLong (const juce::String& quoted, const juce::File& file) const
 {
+    // Asked of the file system that the presets folder lies on. The writer's
+    // temporary file has a short name of its own, so it takes none of these
+    // bytes.
+    const auto disk = " bytes, and the disk of the presets folder takes at most ";
+    for (auto part = file; part != presetsFolder; part = part.getParentDirectory())
+    {
+        const auto bytes = (int) part.getFileName().getNumBytesAsUTF8();
+        const auto limit = platform::maxNameBytesIn (part.getParentDirectory());
+        if (bytes > limit)
+            return quoted + (part == file ? " is too long for a file name: with its extension it takes " : " holds a folder name that takes ")
+                   + juce::String (bytes) + disk + juce::String (limit) + ".";
+    }
+
+    const auto pathBytes = (int) file.getFullPathName().getNumBytesAsUTF8() + 1; // with the terminating zero
+    const auto pathLimit = platform::maxPathBytesIn (presetsFolder);
+    if (pathBytes > pathLimit)
+        return quoted + " is too long: its file's path takes " + juce::String (pathBytes) + disk + juce::String (pathLimit) + ".";
+
+    return {};
+}
+
+void PresetGUIManager::saveToFile (const juce::File& file, const juce::String& name, juce::UndoManager* undoManager)
+{
+    // Written before the file, so that the file holds its own name;
+    // "presetundotimestamp" marks the undo step that holds the name.
+    auto params = state.getChildWithName (StateIds::params);
+    const juce::var prognameBefore = params[StateIds::progname];
+    const juce::var stampBefore = params[StateIds::presetundotimestamp];
+    params.setProperty (StateIds::progname, name, undoManager);
+    const auto stamp = undoManager != nullptr ? EditorTiming::currentUndoTransactionTime (*undoManager) : juce::int64 { 0 };
+    params.setProperty (StateIds::presetundotimestamp, stamp, undoManager);
+
     auto written = createFolder (file.getParentDirectory());
     if (written.wasOk())
         written = exportCallback ? exportCallback (file.getFullPathName()) : juce::Result::fail ("Nothing writes presets");
@@ -377,11 +422,10 @@ void PresetGUIManager::saveToFile (const juce::File& file, const NameBeforeSave&
 
     // No preset carries the new name: the one from before comes back, unless
     // something else has named the state since.
-    auto params = state.getChildWithName (StateIds::params);
-    if (params[StateIds::progname].toString() == before.written)
+    if (params[StateIds::progname].toString() == name)
     {
-        params.setProperty (StateIds::progname, before.progname, undoManager);
-        params.setProperty (StateIds::presetundotimestamp, before.stamp, undoManager);
+        params.setProperty (StateIds::progname, prognameBefore, undoManager);
+        params.setProperty (StateIds::presetundotimestamp, stampBefore, undoManager);
     }
 
     tell (saveFailedTitle, cannotWriteMessage (file, written.getErrorMessage()), editor);

@@ -56,7 +56,10 @@ public:
         under it in the presets folder. `editor` must be set. */
     void saveCurrentProgramFlow (juce::UndoManager* undoManager, const juce::String& currentName);
     /** The rest of the save flow, with the dialog's answer. A name whose
-        preset the menu would never list is refused with a word why. */
+        preset the menu would never list, that the file system cannot hold, or
+        that names something other than a preset file is refused with a word
+        why, before any question. "progname" changes only when the file is
+        written: with the name a load of that file would give it. */
     void confirmAndSavePreset (bool cancelled, const juce::String& typedText, juce::UndoManager* undoManager);
 
     /** Sends the load event for a file with one of the extensions; false (and
@@ -127,21 +130,17 @@ public:
     static constexpr int editorItemId = 10;
 
 private:
-    /** What "progname" and "presetundotimestamp" held before a save flow
-        wrote them, and the name it wrote, so that a failed write can put
-        them back. */
-    struct NameBeforeSave
-    {
-        juce::var progname, stamp;
-        juce::String written;
-    };
-
-    void saveToFile (const juce::File& file, const NameBeforeSave& before, juce::UndoManager* undoManager);
+    /** Names the state and writes it to the file; a failed write puts the
+        name from before back and tells why. */
+    void saveToFile (const juce::File& file, const juce::String& name, juce::UndoManager* undoManager);
     void exportToFile (const juce::File& file);
     /** The message of a write that failed: the file's full path and why. */
     [[nodiscard]] static juce::String cannotWriteMessage (const juce::File& file, const juce::String& reason);
     /** Why no preset can be saved under the name: empty when one can. */
     [[nodiscard]] juce::String whyNameIsRefused (const juce::String& name) const;
+    /** Why the file system cannot hold the file's name (or a folder's on its
+        way, or its path): empty when it can. */
+    [[nodiscard]] juce::String whyNameIsTooLong (const juce::String& quoted, const juce::File& file) const;
     [[nodiscard]] juce::String extensionForSaving() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetGUIManager)

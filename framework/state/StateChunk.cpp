@@ -2,6 +2,7 @@
 
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
+#include "platform/FileSystemEntries.h"
 
 #include <cmath>
 #include <cstring>
@@ -497,12 +498,35 @@ juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& ch
     if (file == juce::File())
         return juce::Result::fail ("No file was named");
 
-    const auto folder = file.getParentDirectory();
+    // A preset that is a link (to a folder of presets shared with another
+    // machine, say) is saved into the file it points to; the link stays.
+    const auto target = platform::followLinks (file);
+    if (target == juce::File())
+        return juce::Result::fail (file.getFullPathName() + " is a link that cannot be followed");
+
+    // Only a regular file is ever replaced: a folder or a device (a link to
+    // /dev/zero) is refused before anything is written beside it.
+    switch (platform::entryKindOf (target))
+    {
+        case platform::EntryKind::folder:
+            return juce::Result::fail (target.getFullPathName() + " is a folder");
+        case platform::EntryKind::other:
+            return juce::Result::fail (target.getFullPathName() + " is no regular file (a device or a pipe)");
+        case platform::EntryKind::missing:
+        case platform::EntryKind::regularFile:
+            break;
+    }
+
+    const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
         return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
                                                    : "The folder " + folder.getFullPathName() + " does not exist");
 
-    juce::TemporaryFile temporary { file, juce::TemporaryFile::useHiddenFile };
+    // Hidden, and named without the file's own name, so that the temporary
+    // file takes none of the bytes a file name may have: any name the folder
+    // holds can be saved.
+    const auto temporaryName = ".kestra-" + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', 16);
+    juce::TemporaryFile temporary { target, folder.getNonexistentChildFile (temporaryName, ".tmp", false) };
 
     {
         // Unbuffered: JUCE's buffered flush drops a short write unseen, and
@@ -537,7 +561,7 @@ juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& ch
 
     // The temporary file goes with `temporary` when it cannot take the file's place.
     if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not put the written file in place of " + file.getFileName());
+        return juce::Result::fail ("Could not put the written file in place of " + target.getFileName());
 
     return juce::Result::ok();
 }

@@ -7,6 +7,8 @@
 #include "framework/gui/PresetFiles.h"
 #include "framework/state/DataFolder.h"
 #include "platform/DesktopOpener.h"
+#include "platform/FileSystemEntries.h"
+#include "platform/UserFolders.h"
 
 namespace
 {
@@ -155,11 +157,23 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
     // file would store as "progname"; every other name is refused with a
     // word why (an empty one is as good as cancelling).
     const juce::String hidden = "\" starts a name with a dot, which hides it from the presets menu.";
+    // Names as long as the disk of the presets folder takes them, in bytes:
+    // a letter like 'é' takes two.
+    const auto limit = zelk::platform::maxNameBytesIn (f.tree.root);
+    const auto longest = juce::String::repeatedString ("x", limit - 11); // with ".ksrapreset"
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const auto accented = juce::String::repeatedString (e, (limit - 11) / 2);
+    const auto tooLong = [&] (const juce::String& name, int bytes, bool folder)
+    {
+        return "\"" + name + (folder ? "\" holds a folder name that takes " : "\" is too long for a file name: with its extension it takes ")
+               + juce::String (bytes) + " bytes, and the disk of the presets folder takes at most " + juce::String (limit) + ".";
+    };
+
     struct Case
     {
-        const char* typed;
-        const char* file; // below the presets folder; empty: nothing saved
-        const char* progname; // afterwards
+        juce::String typed;
+        juce::String file; // below the presets folder; empty: nothing saved
+        juce::String progname; // afterwards
         juce::String refusal; // the message, when refused
     };
     const Case cases[] = {
@@ -169,6 +183,8 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
         { "Take 1.5", "Take 1.5.ksrapreset", "Take 1.5", {} }, // the dot keeps its tail
         { "Lead.ksrapreset", "Lead.ksrapreset", "Lead", {} }, // the extension typed along
         { "A\\B\\C\\D\\E\\F\\Six", "A/B/C/D/E/F/Six.ksrapreset", "A\\B\\C\\D\\E\\F\\Six", {} }, // as deep as the menu lists
+        { longest, longest + ".ksrapreset", longest, {} }, // the longest name the disk holds
+        { "Long\\" + accented, "Long/" + accented + ".ksrapreset", "Long\\" + accented, {} },
         { "  Pad  ", "Pad.ksrapreset", "Pad", {} },
         { "", "", "Pad", {} },
         { "   ", "", "Pad", {} },
@@ -182,6 +198,9 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
         { ".Vocals\\Soft", "", "Pad", "\".Vocals\\Soft" + hidden },
         { "A\\B\\C\\D\\E\\F\\G\\Seven", "", "Pad",
             "\"A\\B\\C\\D\\E\\F\\G\\Seven\" lies 7 folders deep; the presets menu lists at most 6." },
+        { longest + "y", "", "Pad", tooLong (longest + "y", limit + 1, false) },
+        { accented + e, "", "Pad", tooLong (accented + e, (int) accented.getNumBytesAsUTF8() + 13, false) },
+        { longest + "yyyyyyyyyyyy\\Soft", "", "Pad", tooLong (longest + "yyyyyyyyyyyy\\Soft", limit + 1, true) },
     };
     juce::StringArray saved;
     for (const auto& c : cases)
@@ -190,7 +209,7 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
         f.told.clear();
         f.save (c.typed);
         EXPECT_TRUE (f.questionTitle.isEmpty()) << c.typed << ": a new file needs no question";
-        if (*c.file == 0)
+        if (c.file.isEmpty())
         {
             EXPECT_TRUE (f.exports.isEmpty()) << c.typed;
         }
@@ -234,6 +253,34 @@ TEST (PresetSaveFlow, NamesBecomeFilesInThePresetsFolder)
     EXPECT_EQ (f.progname(), "Pad");
 }
 
+TEST (PresetSaveFlow, APathTooLongForTheDiskIsRefused)
+{
+    ManagerFixture f;
+
+    // A presets folder far down (a data folder moved there), where a name
+    // whose every part fits still makes a path the disk cannot take.
+    auto deep = f.tree.root;
+    const auto part = juce::String::repeatedString ("d", 200);
+    while (deep.getFullPathName().getNumBytesAsUTF8() < 3800)
+        deep = deep.getChildFile (part);
+    ASSERT_TRUE (deep.createDirectory());
+    f.manager->presetsFolder = deep;
+    f.processor.params.setProperty (ids::progname, "Before", nullptr);
+
+    const auto name = part + "\\" + part;
+    const auto file = deep.getChildFile (part + "/" + part + ".ksrapreset");
+    const auto bytes = (int) file.getFullPathName().getNumBytesAsUTF8() + 1;
+    ASSERT_GT (bytes, zelk::platform::maxPathBytesIn (deep));
+
+    f.save (name);
+    ASSERT_EQ (f.told.size(), 1u);
+    EXPECT_EQ (f.told[0].message, "\"" + name + "\" is too long: its file's path takes " + juce::String (bytes)
+                                      + " bytes, and the disk of the presets folder takes at most "
+                                      + juce::String (zelk::platform::maxPathBytesIn (deep)) + ".");
+    EXPECT_TRUE (f.exports.isEmpty());
+    EXPECT_EQ (f.progname(), "Before");
+}
+
 TEST (PresetSaveFlow, AnExistingNameAsksBeforeItIsReplaced)
 {
     ManagerFixture f;
@@ -249,21 +296,25 @@ TEST (PresetSaveFlow, AnExistingNameAsksBeforeItIsReplaced)
         const char* title;
         juce::String message;
         const char* file;
+        const char* progname; // once saved: as a load of the file names it
     };
     const Case cases[] = {
-        { "INIT", "Replace Init preset?", initMessage, "Init.ksrapreset" },
-        { "Sub\\init", "Replace Init preset?", initMessage, "Sub/init.ksrapreset" },
-        { "bass", "Replace existing preset?", "\"bass\" already exists in the presets folder. Do you want to overwrite the file?", "bass.ksrapreset" },
+        { "INIT", "Replace Init preset?", initMessage, "Init.ksrapreset", "Init" },
+        { "Sub\\init", "Replace Init preset?", initMessage, "Sub/init.ksrapreset", "Sub\\init" },
+        { "bass", "Replace existing preset?", "\"bass\" already exists in the presets folder. Do you want to overwrite the file?", "bass.ksrapreset", "bass" },
+        { "BASS", "Replace existing preset?", "\"bass\" already exists in the presets folder. Do you want to overwrite the file?", "bass.ksrapreset", "bass" },
     };
     for (const auto& c : cases)
     {
         for (const int answer : { 0, 1 })
         {
+            f.processor.params.setProperty (ids::progname, "Before", nullptr);
+            f.processor.undoManager.clearUndoHistory();
             f.exports.clear();
             f.save (c.typed);
             EXPECT_EQ (f.questionTitle, c.title) << c.typed;
             EXPECT_EQ (f.questionMessage, c.message) << c.typed;
-            EXPECT_EQ (f.progname(), c.typed) << "the name is set before the question";
+            EXPECT_EQ (f.progname(), "Before") << c.typed << ": nothing is named before the answer";
             EXPECT_TRUE (f.exports.isEmpty()) << "nothing written before the answer";
 
             ASSERT_TRUE (f.pendingQuestion != nullptr);
@@ -271,10 +322,15 @@ TEST (PresetSaveFlow, AnExistingNameAsksBeforeItIsReplaced)
             if (answer == 1)
             {
                 EXPECT_EQ (f.exports, juce::StringArray (f.tree.root.getChildFile (c.file).getFullPathName())) << c.typed;
+                EXPECT_EQ (f.progname(), c.progname) << c.typed;
+                EXPECT_TRUE (f.processor.undoManager.undo());
+                EXPECT_EQ (f.progname(), "Before") << c.typed << ": one undo step takes the save's name back";
             }
             else
             {
                 EXPECT_TRUE (f.exports.isEmpty()) << c.typed << ": cancelled";
+                EXPECT_EQ (f.progname(), "Before") << c.typed << ": cancelled";
+                EXPECT_FALSE (f.processor.undoManager.canUndo()) << c.typed << ": cancelled";
             }
         }
     }
@@ -292,10 +348,11 @@ TEST (PresetSaveFlow, AnswersAfterTheManagerHasGoneDoNothing)
 
     f.manager = nullptr;
     f.exports.clear();
+    const auto before = f.progname();
     lateText (false, "Another");
     lateQuestion (1);
     EXPECT_TRUE (f.exports.isEmpty());
-    EXPECT_EQ (f.progname(), "bass");
+    EXPECT_EQ (f.progname(), before);
 
     // Without an editor the save item does nothing.
     zelk::PresetGUIManager lonely (f.processor.state, {}, "ksrapreset", f.tree.root, ids::loadprogram, ids::exportprogram);
@@ -325,8 +382,8 @@ TEST (PresetMenuActions, LoadImportExportAndTheFolder)
 
     // The choosers open in a folder that exists: the remembered one, else
     // Documents, else the home folder.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto home = zelk::platform::getUserHomeFolder();
+    const auto documents = zelk::platform::getUserDocumentsFolder();
     ASSERT_TRUE (documents.isAChildOf (home)) << "the tests' own home";
     for (const bool documentsExist : { true, false })
     {

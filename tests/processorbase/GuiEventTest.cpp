@@ -1,11 +1,16 @@
 // Editor events through "guievents": only children of the live queue are
-// handled, in order, each removed at once; paths must be absolute.
+// handled, in order, each removed at once; paths must be absolute. An export
+// writes where the user's links point and replaces only regular files.
 
 #include "BaseTestProcessor.h"
 
 #include "common/ScopedFileSizeLimit.h"
 
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
@@ -112,7 +117,7 @@ TEST_F (ProcessorBaseTest, AnExportThatCannotBeWrittenLeavesTheReasonOnItsEvent)
         { "a missing folder", "Gone/export.ksrapreset", "does not exist", 0 },
         { "a folder inside a regular file", "notes/Sub/export.ksrapreset", "does not exist", 0 },
         { "a full disk", "export.ksrapreset", "File too large", 64 },
-        { "a folder in the file's place", "Taken.ksrapreset", "Could not put the written file in place of Taken.ksrapreset", 0 },
+        { "a folder in the file's place", "Taken.ksrapreset", "Taken.ksrapreset is a folder", 0 },
     };
 
     for (const auto& c : cases)
@@ -139,5 +144,129 @@ TEST_F (ProcessorBaseTest, AnExportThatCannotBeWrittenLeavesTheReasonOnItsEvent)
     EXPECT_TRUE (folder.getChildFile ("fine.ksrapreset").existsAsFile());
     EXPECT_TRUE (proc.sendGuiEvent (ids::exportprogram, "relative.ksrapreset").hasProperty (ids::error));
     EXPECT_EQ (proc.guiEvents.getNumChildren(), 0);
+    folder.deleteRecursively();
+}
+
+TEST_F (ProcessorBaseTest, AnExportOntoALinkWritesTheFileItPointsTo)
+{
+    BaseTestProcessor proc;
+    proc.params.setProperty (level, -6.0, nullptr);
+    const auto base = temporaryFile ("links");
+    base.deleteRecursively();
+    const auto presets = base.getChildFile ("Presets");
+    const auto shared = base.getChildFile ("Shared");
+    presets.createDirectory();
+    shared.createDirectory();
+    const auto real = shared.getChildFile ("Real.ksrapreset");
+    const auto target = presets.getChildFile ("Soft.ksrapreset");
+
+    const auto link = [] (const juce::String& to, const juce::File& at)
+    { ASSERT_EQ (symlink (to.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    const auto holdsTheState = [] (const juce::File& file)
+    { return file.existsAsFile() && file.loadFileAsString().contains ("level=\"-6"); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> put; // at `target`, with `real` holding an old preset
+        juce::File written; // holds the state afterwards; invalid: refused
+        const char* reason = "";
+    };
+    const auto loop = presets.getChildFile ("Other.ksrapreset");
+    const auto device = shared.getChildFile ("null");
+    const bool haveDevice = mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+    const std::vector<Case> cases = {
+        { "a link to a preset elsewhere", [&]
+            { link (real.getFullPathName(), target); },
+            real },
+        { "a relative link", [&]
+            { link ("../Shared/Real.ksrapreset", target); },
+            real },
+        { "a link to a link", [&]
+            { link (real.getFullPathName(), loop); link ("Other.ksrapreset", target); },
+            real },
+        { "a link to a file not there yet", [&]
+            { link (shared.getChildFile ("New.ksrapreset").getFullPathName(), target); },
+            shared.getChildFile ("New.ksrapreset") },
+        { "links in a loop", [&]
+            { link ("Soft.ksrapreset", loop); link ("Other.ksrapreset", target); },
+            {},
+            "is a link that cannot be followed" },
+        { "a link to a folder", [&]
+            { link (shared.getFullPathName(), target); },
+            {},
+            "/Shared is a folder" },
+        { "a pipe", [&]
+            { ASSERT_EQ (mkfifo (target.getFullPathName().toRawUTF8(), 0600), 0); },
+            {},
+            "is no regular file" },
+        { "a link to a pipe", [&]
+            { ASSERT_EQ (mkfifo (shared.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0); link ("../Shared/pipe", target); },
+            {},
+            "/Shared/pipe is no regular file" },
+        { "a link to a device", [&]
+            { link (device.getFullPathName(), target); },
+            {},
+            "/Shared/null is no regular file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (! haveDevice && juce::String (c.what).contains ("device"))
+            continue;
+
+        for (const auto& entry : presets.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            entry.deleteFile(); // the links themselves, never what they point to
+        shared.getChildFile ("New.ksrapreset").deleteFile();
+        shared.getChildFile ("pipe").deleteFile();
+        ASSERT_TRUE (real.replaceWithText ("old preset"));
+        c.put();
+        const auto before = juce::File (target).isSymbolicLink() ? juce::File (target).getNativeLinkedTarget() : juce::String();
+
+        const auto event = proc.sendGuiEvent (ids::exportprogram, target.getFullPathName());
+        const auto error = event[ids::error].toString();
+
+        if (c.written != juce::File())
+        {
+            EXPECT_TRUE (error.isEmpty()) << c.what << ": " << error;
+            EXPECT_TRUE (holdsTheState (c.written)) << c.what;
+            EXPECT_TRUE (target.isSymbolicLink()) << c.what << ": the link stays";
+            EXPECT_EQ (target.getNativeLinkedTarget(), before) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (error.contains (c.reason)) << c.what << ": " << error;
+            EXPECT_EQ (real.loadFileAsString(), "old preset") << c.what;
+        }
+        if (c.written != real)
+        {
+            EXPECT_EQ (real.loadFileAsString(), "old preset") << c.what;
+        }
+
+        // Nothing half-written is left in either folder.
+        for (const auto& folder : { presets, shared })
+            for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+                ADD_FAILURE() << c.what << ": " << entry.getFullPathName() << " was left";
+    }
+    base.deleteRecursively();
+}
+
+TEST_F (ProcessorBaseTest, AnExportTakesAnyNameTheFolderCanHold)
+{
+    BaseTestProcessor proc;
+    const auto folder = temporaryFile ("long names");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    // 255 bytes with the extension, the longest name the disk holds: a
+    // temporary file named after it would not fit, new or replacing.
+    const auto longest = folder.getChildFile (juce::String::repeatedString ("x", 244) + ".ksrapreset");
+    ASSERT_EQ (longest.getFileName().getNumBytesAsUTF8(), 255u);
+    for (const auto* what : { "new", "replacing" })
+    {
+        EXPECT_FALSE (proc.sendGuiEvent (ids::exportprogram, longest.getFullPathName()).hasProperty (ids::error)) << what;
+        EXPECT_TRUE (longest.existsAsFile()) << what;
+    }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
     folder.deleteRecursively();
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using zelk::platform::RegistryStore;
 
 namespace
@@ -50,6 +53,29 @@ TEST_F (DataFolderTest, DefaultFolderLiesInTheApplicationDataFolderAndIsCreated)
     EXPECT_EQ (zelk::getDataSubfolder ("ColorSchemes"), folder.getChildFile ("ColorSchemes"));
     EXPECT_EQ (zelk::getInitPresetFile(), presets.getChildFile ("Init.ksrapreset"));
     EXPECT_FALSE (zelk::getInitPresetFile().exists());
+}
+
+TEST_F (DataFolderTest, TheDesktopsFolderListIsNeverRead)
+{
+    // Whatever lies in user-dirs.dirs' place (a pipe would hold a reader
+    // for ever, /dev/zero would fill its memory), the data folder is found
+    // without a look at it.
+    const auto userDirs = zelk::platform::getUserConfigFolder().getChildFile ("user-dirs.dirs");
+    ASSERT_TRUE (userDirs.getParentDirectory().createDirectory());
+    const std::function<void()> puts[] = {
+        [&]
+        { ASSERT_EQ (mkfifo (userDirs.getFullPathName().toRawUTF8(), 0600), 0); },
+        [&]
+        { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userDirs, true)); },
+    };
+    for (const auto& put : puts)
+    {
+        userDirs.deleteFile();
+        put();
+        EXPECT_EQ (zelk::getDataFolder(), defaultDataFolder());
+        EXPECT_EQ (zelk::getPresetsFolder(), defaultDataFolder().getChildFile ("Presets"));
+    }
+    userDirs.deleteFile();
 }
 
 TEST_F (DataFolderTest, DataPathMovesTheFolderOnlyWhenItNamesAnExistingFolder)

@@ -1,0 +1,145 @@
+// The user's folders as the plug-ins find them, in the private HOME that the
+// test main sets up: the config folder from the environment alone, and the
+// documents folder from a user-dirs.dirs read within its bound, whatever lies
+// in that file's place.
+
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** Sets (or unsets) an environment variable for the life of the object. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variableName, const char* value)
+        : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            before = old;
+
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (before)
+            setenv (name, before->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> before;
+};
+
+juce::File home() { return zelk::platform::getUserHomeFolder(); }
+
+TEST (UserFolders, TheConfigFolderComesFromTheEnvironment)
+{
+    const auto dotConfig = home().getChildFile (".config");
+    const auto other = home().getChildFile ("Elsewhere/config");
+    ASSERT_TRUE (home().isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory))) << "the tests' own home";
+
+    struct Case
+    {
+        const char* what;
+        const char* configHome; // null: unset
+        juce::File config;
+    };
+    const std::string otherPath = other.getFullPathName().toStdString();
+    const Case cases[] = {
+        { "an absolute XDG_CONFIG_HOME", otherPath.c_str(), other },
+        { "a relative one", "relative/config", dotConfig },
+        { "an empty one", "", dotConfig },
+        { "none", nullptr, dotConfig },
+    };
+    for (const auto& c : cases)
+    {
+        const ScopedEnvironment environment { "XDG_CONFIG_HOME", c.configHome };
+        EXPECT_EQ (zelk::platform::getUserConfigFolder().getFullPathName(), c.config.getFullPathName()) << c.what;
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder().getFullPathName(), c.config.getFullPathName()) << c.what << ": no maker's folder anywhere yet";
+    }
+
+    // The maker's folder stays in ~/.config, where the plug-ins kept it
+    // whatever XDG_CONFIG_HOME said, until there is one in the config folder.
+    const ScopedEnvironment environment { "XDG_CONFIG_HOME", otherPath.c_str() };
+    const auto earlierMaker = dotConfig.getChildFile ("Varnholt");
+    const bool hadEarlier = earlierMaker.isDirectory();
+    ASSERT_TRUE (earlierMaker.createDirectory());
+    EXPECT_EQ (zelk::platform::getRoamingAppDataFolder(), dotConfig);
+    ASSERT_TRUE (other.getChildFile ("Varnholt").createDirectory());
+    EXPECT_EQ (zelk::platform::getRoamingAppDataFolder(), other);
+
+    home().getChildFile ("Elsewhere").deleteRecursively();
+    if (! hadEarlier)
+        earlierMaker.deleteRecursively();
+}
+
+TEST (UserFolders, TheDocumentsFolderIsReadWithinItsBound)
+{
+    const auto config = zelk::platform::getUserConfigFolder();
+    const auto userDirs = config.getChildFile ("user-dirs.dirs");
+    const auto documents = home().getChildFile ("Documents");
+    const auto papers = home().getChildFile ("Papers");
+    ASSERT_TRUE (config.createDirectory());
+    ASSERT_TRUE (papers.createDirectory());
+
+    const auto write = [&] (const std::string& text)
+    { return [&, text]
+      { ASSERT_TRUE (userDirs.replaceWithData (text.data(), text.size())); }; };
+    const auto makePipe = [&]
+    { ASSERT_EQ (mkfifo (userDirs.getFullPathName().toRawUTF8(), 0600), 0); };
+    const auto linkTo = [&] (const char* target)
+    { return [&, target]
+      { ASSERT_EQ (symlink (target, userDirs.getFullPathName().toRawUTF8()), 0); }; };
+    const std::string naming = "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> put;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "no file", [] {}, documents },
+        { "the desktop's own file", write ("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + naming), papers },
+        { "an absolute path", write ("XDG_DOCUMENTS_DIR=\"" + papers.getFullPathName().toStdString() + "\"\n"), papers },
+        { "a folder that does not exist", write ("XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n"), documents },
+        { "a relative path", write ("XDG_DOCUMENTS_DIR=\"Papers\"\n"), documents },
+        { "another key that starts the same", write ("XDG_DOCUMENTS_DIRS=\"$HOME/Papers\"\n"), documents },
+        { "text beyond the bound", write (naming + std::string (zelk::platform::maxUserDirsFileBytes, '#')), documents },
+        { "a pipe", makePipe, documents },
+        { "a link to a device that never ends", linkTo ("/dev/zero"), documents },
+        { "a link to a device that waits", linkTo ("/dev/tty"), documents },
+        { "a folder", [&]
+            { ASSERT_TRUE (userDirs.createDirectory()); },
+            documents },
+    };
+
+    for (const auto& c : cases)
+    {
+        userDirs.deleteRecursively();
+        c.put();
+
+        EXPECT_EQ (zelk::platform::getUserDocumentsFolder().getFullPathName(), c.expected.getFullPathName()) << c.what;
+        // The data folder's parent needs no look at the file at all.
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder().getFullPathName(), config.getFullPathName()) << c.what;
+    }
+
+    userDirs.deleteRecursively();
+    papers.deleteRecursively();
+}
+} // namespace
