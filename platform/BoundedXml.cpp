@@ -1,5 +1,7 @@
 #include "platform/BoundedXml.h"
 
+#include "platform/FileReadCalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -284,7 +286,7 @@ bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
 
     while (got < bytes.size())
     {
-        const auto result = ::read (descriptor, bytes.data() + got, bytes.size() - got);
+        const auto result = readFromFile (descriptor, bytes.data() + got, bytes.size() - got);
 
         if (result == 0)
             break;
@@ -330,7 +332,7 @@ XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& boun
 
     // Non-blocking, so that a pipe put in the file's place cannot hold the
     // host; only a regular file is read at all.
-    const ScopedDescriptor fd { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    const ScopedDescriptor fd { openForReading (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
 
     if (fd.descriptor < 0)
         return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, nullptr };
