@@ -278,7 +278,8 @@ struct ScopedDescriptor
     const int descriptor;
 };
 
-/** Reads at most limit + 1 bytes, so that more than the limit shows. */
+/** Reads at most limit + 1 bytes, so that more than the limit shows; false,
+    with errno set, when the file cannot be read. */
 bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
 {
     bytes.resize (limit + 1);
@@ -303,7 +304,34 @@ bool readUpTo (int descriptor, std::size_t limit, std::vector<char>& bytes)
     }
 
     bytes.resize (got);
-    return got <= limit;
+    return true;
+}
+
+/** What an error opening a file says about it. The file is absent when it
+    or a folder on its path is not there. What lies there is not a file of
+    ours when it is a link that loops, or a device or socket that cannot be
+    opened. Any other error (out of descriptors or memory, an I/O error, no
+    permission, an interruption) is a failure of this attempt, not a verdict
+    on the content. */
+XmlFileReading::Outcome outcomeOfOpenError (int error) noexcept
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    switch (error)
+    {
+        case ENOENT:
+        case ENOTDIR:
+            return Outcome::absent;
+
+        case ELOOP:
+        case ENXIO:
+        case ENODEV:
+        case EOVERFLOW:
+            return Outcome::refused;
+
+        default:
+            return Outcome::failed;
+    }
 }
 } // namespace
 
@@ -335,18 +363,24 @@ XmlFileReading readBoundedXmlFile (const juce::File& file, const XmlBounds& boun
     const ScopedDescriptor fd { openForReading (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
 
     if (fd.descriptor < 0)
-        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, nullptr };
+        return { outcomeOfOpenError (errno), nullptr };
 
     struct stat info
     {
     };
 
-    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > bounds.maxBytes)
+    if (::fstat (fd.descriptor, &info) != 0)
+        return { Outcome::failed, nullptr };
+
+    if (! S_ISREG (info.st_mode) || (std::size_t) info.st_size > bounds.maxBytes)
         return { Outcome::refused, nullptr };
 
     std::vector<char> bytes;
 
     if (! readUpTo (fd.descriptor, bounds.maxBytes, bytes))
+        return { Outcome::failed, nullptr };
+
+    if (bytes.size() > bounds.maxBytes)
         return { Outcome::refused, nullptr };
 
     if (bytes.empty())
