@@ -14,8 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -104,37 +103,46 @@ private:
     std::atomic<int> fileDescriptor { -1 };
 };
 
-/** A passing fault that keeps a good file from being opened or read: it
-    lasts as long as the object that `begin` returns. */
+/** A passing fault that keeps a good file from being opened or read: one
+    call failing with an error, or the process out of descriptors. */
 struct PassingFileFault
 {
     std::string what;
-    std::function<std::shared_ptr<void>()> begin;
+    bool outOfDescriptors = false;
+    ScopedFileCallFailure::Call call = ScopedFileCallFailure::Call::open;
+    int error = 0;
 };
 
-/** The faults with which opening or reading the file can fail for a moment,
-    the process running out of descriptors among them. */
-inline std::vector<PassingFileFault> passingFileFaults (const juce::File& file)
+/** The faults with which opening or reading a file can fail for a moment. */
+inline std::vector<PassingFileFault> passingFileFaults()
 {
     using Call = ScopedFileCallFailure::Call;
     std::vector<PassingFileFault> faults;
 
-    const auto add = [&] (Call call, int error)
-    {
-        const auto what = std::string (call == Call::open ? "opening" : "reading") + " fails with " + std::strerror (error);
-        faults.push_back ({ what, [file, call, error]
-            { return std::shared_ptr<void> (std::make_shared<ScopedFileCallFailure> (file, call, error)); } });
-    };
+    for (const auto call : { Call::open, Call::read })
+        for (const int error : call == Call::open ? std::vector<int> { EMFILE, ENFILE, EIO, EINTR, ENOMEM, EACCES } : std::vector<int> { EIO, ENOMEM })
+            faults.push_back ({ std::string (call == Call::open ? "opening" : "reading") + " fails with " + std::strerror (error), false, call, error });
 
-    for (const int error : { EMFILE, ENFILE, EIO, EINTR, ENOMEM, EACCES })
-        add (Call::open, error);
-
-    for (const int error : { EIO, ENOMEM })
-        add (Call::read, error);
-
-    faults.push_back ({ "the process is out of descriptors", []
-        { return std::shared_ptr<void> (std::make_shared<ScopedOutOfDescriptors>()); } });
-
+    faults.push_back ({ "the process is out of descriptors", true });
     return faults;
 }
+
+/** The fault, on the file, for the life of the object. (Nothing here is
+    destroyed through a virtual call while the process is out of
+    descriptors: the sanitiser's check of such a call needs one.) */
+class ScopedPassingFileFault
+{
+public:
+    ScopedPassingFileFault (const juce::File& file, const PassingFileFault& fault)
+    {
+        if (fault.outOfDescriptors)
+            outOfDescriptors.emplace();
+        else
+            failure.emplace (file, fault.call, fault.error);
+    }
+
+private:
+    std::optional<ScopedFileCallFailure> failure;
+    std::optional<ScopedOutOfDescriptors> outOfDescriptors;
+};
 } // namespace kestra_test

@@ -297,7 +297,7 @@ TEST_F (ProcessorBaseTest, AFileThatCannotBeReadNowIsLeftAsItLies)
 {
     const auto location = zelk::getSettingsFileLocation();
 
-    for (const auto& fault : kestra_test::passingFileFaults (location))
+    for (const auto& fault : kestra_test::passingFileFaults())
     {
         SCOPED_TRACE (fault.what);
         clearUserFolders();
@@ -307,7 +307,7 @@ TEST_F (ProcessorBaseTest, AFileThatCannotBeReadNowIsLeftAsItLies)
         {
             std::unique_ptr<BaseTestProcessor> proc;
             {
-                const auto during = fault.begin();
+                const kestra_test::ScopedPassingFileFault during { location, fault };
                 proc = std::make_unique<BaseTestProcessor>();
                 EXPECT_EQ ((double) proc->globalParams[ids::guiscale], 120.0) << "the defaults";
                 proc->globalParams.setProperty (ids::guiscale, 90.0, nullptr);

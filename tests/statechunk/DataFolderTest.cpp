@@ -202,7 +202,7 @@ TEST_F (DataFolderTest, AStoreThatCannotBeReadNowIsLeftAsItLies)
     const auto store = RegistryStore::getStoreFile();
     const juce::String otherValue = "HKCU\\Software\\Varnholt\\Kestra\\Other";
 
-    for (const auto& fault : kestra_test::passingFileFaults (store))
+    for (const auto& fault : kestra_test::passingFileFaults())
     {
         SCOPED_TRACE (fault.what);
         clear();
@@ -211,7 +211,7 @@ TEST_F (DataFolderTest, AStoreThatCannotBeReadNowIsLeftAsItLies)
         const auto users = kestra_test::bytesOf (store);
 
         {
-            const auto during = fault.begin();
+            const kestra_test::ScopedPassingFileFault during { store, fault };
             EXPECT_FALSE (RegistryStore::setValue (otherValue, "1")) << "a write would lose the values never read";
             EXPECT_FALSE (RegistryStore::deleteValue (dataPathValue));
             EXPECT_EQ (RegistryStore::getValue (dataPathValue, "none"), "none") << "no values for that call";
