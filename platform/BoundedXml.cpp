@@ -1,5 +1,7 @@
 #include "platform/BoundedXml.h"
 
+#include "platform/FileReadCalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -319,10 +321,10 @@ struct ScopedDescriptor
     const int descriptor;
 };
 
-/** Reads at most limit + 1 bytes, so that more than the limit shows. The
-    buffer is as large as the file was when it was measured, and one byte
-    more to see it grow; it grows only while the file does, and never past
-    limit + 1. */
+/** Reads at most limit + 1 bytes, so that more than the limit shows; false,
+    with errno set, when the file cannot be read. The buffer is as large as
+    the file was when it was measured, and one byte more to see it grow; it
+    grows only while the file does, and never past limit + 1. */
 bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std::vector<char>& bytes)
 {
     bytes.resize (std::min (measuredSize, limit) + 1);
@@ -330,7 +332,7 @@ bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std:
 
     while (got < bytes.size())
     {
-        const auto result = ::read (descriptor, bytes.data() + got, bytes.size() - got);
+        const auto result = readFromFile (descriptor, bytes.data() + got, bytes.size() - got);
 
         if (result == 0)
             break;
@@ -355,7 +357,34 @@ bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std:
     }
 
     bytes.resize (got);
-    return got <= limit;
+    return true;
+}
+
+/** What an error opening a file says about it. The file is absent when it
+    or a folder on its path is not there. What lies there is not a file of
+    ours when it is a link that loops, or a device or socket that cannot be
+    opened. Any other error (out of descriptors or memory, an I/O error, no
+    permission, an interruption) is a failure of this attempt, not a verdict
+    on the content. */
+XmlFileReading::Outcome outcomeOfOpenError (int error) noexcept
+{
+    using Outcome = XmlFileReading::Outcome;
+
+    switch (error)
+    {
+        case ENOENT:
+        case ENOTDIR:
+            return Outcome::absent;
+
+        case ELOOP:
+        case ENXIO:
+        case ENODEV:
+        case EOVERFLOW:
+            return Outcome::refused;
+
+        default:
+            return Outcome::failed;
+    }
 }
 } // namespace
 
@@ -395,21 +424,27 @@ FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes)
 
     // Non-blocking, so that a pipe put in the file's place meanwhile cannot
     // hold the host, and never taking a terminal as the host's own.
-    const ScopedDescriptor fd { ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    const ScopedDescriptor fd { openForReading (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
 
     if (fd.descriptor < 0)
-        return { errno == ENOENT || errno == ENOTDIR ? Outcome::absent : Outcome::refused, {} };
+        return { outcomeOfOpenError (errno), {} };
 
     struct stat info
     {
     };
 
-    if (::fstat (fd.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || (std::size_t) info.st_size > maxBytes)
+    if (::fstat (fd.descriptor, &info) != 0)
+        return { Outcome::failed, {} };
+
+    if (! S_ISREG (info.st_mode) || (std::size_t) info.st_size > maxBytes)
         return { Outcome::refused, {} };
 
     std::vector<char> bytes;
 
     if (! readUpTo (fd.descriptor, (std::size_t) info.st_size, maxBytes, bytes))
+        return { Outcome::failed, {} };
+
+    if (bytes.size() > maxBytes)
         return { Outcome::refused, {} };
 
     return { Outcome::read, std::move (bytes) };

@@ -37,14 +37,18 @@ struct XmlBounds
     between elements is left out. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> parseBoundedXml (const void* data, std::size_t numBytes, const XmlBounds& bounds);
 
-/** What reading an XML file came to: nothing there, something there that was
-    refused (no regular file, over a bound, not readable, not XML), or read. A
-    refused file is left as it lies. */
+/** What reading an XML file came to: nothing there; something there that
+    could not be opened or read now (failed: out of descriptors or memory, an
+    I/O error, no permission), so that what it holds is not known; something
+    there whose content was refused (no regular file, over a bound, not XML);
+    or read. The file is left as it lies. Only a refused file is known not to
+    be one of ours: a reader may set that one aside, never a failed one. */
 struct XmlFileReading
 {
     enum class Outcome
     {
         absent,
+        failed,
         refused,
         read
     };

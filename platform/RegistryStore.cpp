@@ -45,8 +45,9 @@ juce::String normalisedValuePath (const juce::String& valuePath)
     return path;
 }
 
-/** The store as it lies on disk: absent, refused (over the bounds, not XML,
-    or XML of another kind), or read with its values. */
+/** The store as it lies on disk: absent, failed (it could not be opened or
+    read now), refused (over the bounds, not XML, or XML of another kind), or
+    read with its values. */
 XmlFileReading readStore()
 {
     auto reading = readBoundedXmlFile (RegistryStore::getStoreFile(), storeBounds);
@@ -117,7 +118,12 @@ bool RegistryStore::setValue (const juce::String& valuePath, const juce::String&
     const juce::ScopedLock sl (storeLock());
     auto reading = readStore();
 
-    // A store that could not be read is kept beside the fresh one, never
+    // A store that could not be opened or read holds values that were never
+    // read: writing now would lose them. It stays as it lies.
+    if (reading.outcome == XmlFileReading::Outcome::failed)
+        return false;
+
+    // A store whose content was refused is kept beside the fresh one, never
     // overwritten; one that cannot be kept is left alone.
     if (reading.outcome == XmlFileReading::Outcome::refused && keepUnreadableFile (RegistryStore::getStoreFile()) == juce::File())
         return false;

@@ -17,9 +17,12 @@ namespace zelk::platform
     which users and tests edit. It is read within the bounds of a small file
     (platform/BoundedXml.h): a missing, oversized or unreadable file holds no
     values, and writing a value keeps an unreadable one beside the new store
-    ("Registry.xml.unreadable") rather than overwrite it. Every call reads or
-    rewrites the file, so changes made by another process are seen at once.
-    Any thread; writes within the process are serialised. */
+    ("Registry.xml.unreadable") rather than overwrite it. A store that cannot
+    be opened or read at the moment (out of descriptors, an I/O error) holds
+    no values for that call, and is never written over nor set aside: a
+    write then fails. Every call reads or rewrites the file, so changes made
+    by another process are seen at once. Any thread; writes within the
+    process are serialised. */
 class RegistryStore
 {
 public:
@@ -28,8 +31,8 @@ public:
 
     [[nodiscard]] static bool valueExists (const juce::String& valuePath);
 
-    /** Creates or replaces the value; false when the store cannot be written
-        (or an unreadable store cannot be kept aside). */
+    /** Creates or replaces the value; false when the store cannot be read
+        or written now (or an unreadable store cannot be kept aside). */
     static bool setValue (const juce::String& valuePath, const juce::String& value);
 
     /** Removes the value; false when it did not exist or the store cannot be written. */

@@ -2,8 +2,6 @@
 
 #include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateIds.h"
-#include "platform/BoundedXml.h"
-#include "platform/UnreadableFile.h"
 #include "platform/UserFolders.h"
 
 #include <atomic>
@@ -18,28 +16,14 @@ constexpr const char* productName = JucePlugin_Name;
 constexpr const char* settingsFileSuffix = "settings";
 /** The file is written this long after its last change. */
 constexpr int settingsSaveDelayMs = 3000;
-/** What a settings file may hold: a dozen short values, a few hundred bytes
-    as written. Anything beyond is not a file of ours. */
-constexpr platform::XmlBounds settingsFileBounds { 256u << 10, 32, 4096 };
-/** The root element of JUCE's XML form of a properties file, the form written. */
-constexpr const char* settingsRootTag = "PROPERTIES";
 
 // The one file object of the process and the count of mirrors using it. The
 // message-manager lock keeps them in step with the message thread's change
 // broadcasts; the mutex keeps them consistent even when that lock cannot be
 // had (no message manager, or the message thread is going away).
 std::mutex settingsFileMutex;
-juce::PropertiesFile* settingsFile = nullptr;
+SettingsFile* settingsFile = nullptr;
 std::atomic<int> instanceCount { 0 };
-/** True when JUCE may read what lies there: nothing, or the form that the
-    plug-in writes (XML in UTF-8, as JUCE reads it) within the bounds. */
-bool isForJuceToRead (const juce::File& location)
-{
-    using Outcome = platform::XmlFileReading::Outcome;
-    const auto reading = platform::readBoundedXmlFile (location, settingsFileBounds);
-    return reading.outcome == Outcome::absent
-           || (reading.outcome == Outcome::read && reading.isUnicodeText && reading.root->hasTagName (settingsRootTag));
-}
 } // namespace
 
 juce::File getSettingsFileLocation()
@@ -50,7 +34,7 @@ juce::File getSettingsFileLocation()
         .getChildFile (juce::String (productName) + "." + settingsFileSuffix);
 }
 
-std::unique_ptr<juce::PropertiesFile> getSettingsFile()
+std::unique_ptr<SettingsFile> getSettingsFile()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = productName;
@@ -66,23 +50,7 @@ std::unique_ptr<juce::PropertiesFile> getSettingsFile()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
 
-    // JUCE reads the file as soon as the object is made, in every form it
-    // knows (binary and compressed ones first), with no bound on its nesting
-    // and opening any file that a document type names. Only the one form the
-    // plug-in writes gets that far; anything else is kept beside it and the
-    // settings start from their defaults. Where it cannot be kept, the values
-    // live in memory only rather than overwrite it.
-    auto location = getSettingsFileLocation();
-
-    if (! isForJuceToRead (location))
-    {
-        (void) platform::keepUnreadableFile (location);
-
-        if (! isForJuceToRead (location))
-            location = juce::File();
-    }
-
-    return std::make_unique<juce::PropertiesFile> (location, options);
+    return std::make_unique<SettingsFile> (getSettingsFileLocation(), options);
 }
 
 //==============================================================================
@@ -94,8 +62,13 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
         const std::scoped_lock lock (settingsFileMutex);
         ++instanceCount;
 
+        // A file that could not be read when the object was made (the
+        // process out of descriptors for a moment, say) is read again by
+        // each new instance until it can be.
         if (settingsFile == nullptr)
             settingsFile = getSettingsFile().release();
+        else
+            settingsFile->rereadIfInMemoryOnly();
     }
 
     globalParams = stateRoot.getChildWithName (StateIds::globalparams);

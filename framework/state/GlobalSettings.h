@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "framework/state/SettingsFile.h"
+
 #include <memory>
 
 namespace zelk
@@ -15,12 +17,14 @@ namespace zelk
     touch "globalparams", never the file.
 
     The file object exists once per process: the first GlobalSettings opens
-    it, the last one closes it (writing pending changes at once). Construction
-    and destruction hold the message-manager lock, so instances built on host
-    threads are safe against the message thread. The file's changes reach the
-    tree only from startFollowingFile on: the broadcasts come on the message
-    thread, and until its start-up is done an instance's tree belongs to the
-    thread building it. */
+    it, the last one closes it (writing pending changes at once). While a
+    file that could not be read leaves the values in memory only, every new
+    GlobalSettings reads it again. Construction and destruction hold the
+    message-manager lock, so instances built on host threads are safe
+    against the message thread. The file's changes reach the tree only from
+    startFollowingFile on: the broadcasts come on the message thread, and
+    until its start-up is done an instance's tree belongs to the thread
+    building it. */
 class GlobalSettings : public juce::ChangeListener
     , public juce::ValueTree::Listener
 {
@@ -60,10 +64,9 @@ private:
 [[nodiscard]] juce::File getSettingsFileLocation();
 
 /** A new settings-file object with the framework's options (XML, saved 3000 ms
-    after the last change, no process lock); it reads the file at once, and a
-    missing or unreadable file gives no values. An unreadable file (another
-    form, over the bounds of a settings file, not XML) is first moved aside to
-    "Kestra.settings.unreadable" beside it, so that saving the defaults never
-    overwrites it; when it cannot be moved, the object saves nothing. */
-[[nodiscard]] std::unique_ptr<juce::PropertiesFile> getSettingsFile();
+    after the last change, no process lock) at getSettingsFileLocation; it
+    reads the file at once. Refused content is moved aside to
+    "Kestra.settings.unreadable"; a file that cannot be read now is left as
+    it lies and the values live in memory only (see SettingsFile). */
+[[nodiscard]] std::unique_ptr<SettingsFile> getSettingsFile();
 } // namespace zelk

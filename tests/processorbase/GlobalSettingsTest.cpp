@@ -4,6 +4,7 @@
 
 #include "framework/state/ReferencePitch.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/FileCallFailure.h"
 #include "tests/common/HostileXml.h"
 
 using namespace basetest;
@@ -37,6 +38,30 @@ void put (const juce::File& file, const std::string& bytes)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
+
+/** The user's own settings: the file as an instance leaves it, with a GUI
+    scale of 150 %. Returns its bytes. */
+std::string writeUsersSettings()
+{
+    {
+        BaseTestProcessor proc;
+        proc.globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+    }
+
+    return kestra_test::bytesOf (zelk::getSettingsFileLocation());
+}
+
+/** The names of the files beside the settings file (a file set aside among them). */
+juce::StringArray filesBesideSettings()
+{
+    juce::StringArray names;
+
+    for (const auto& file : zelk::getSettingsFileLocation().getParentDirectory().findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
 }
 } // namespace
 
@@ -101,6 +126,23 @@ TEST_F (ProcessorBaseTest, TwoInstancesShareTheFileAndTheLastOneWritesIt)
     BaseTestProcessor later;
     EXPECT_EQ ((double) later.globalParams[ids::guiscale], 150.0);
     EXPECT_FALSE ((bool) later.globalParams[ids::tooltips]);
+}
+
+TEST_F (ProcessorBaseTest, AChangeIsSavedAfterADelayWhileInstancesLive)
+{
+    BaseTestProcessor proc;
+    proc.globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+
+    // The save countdown runs on the message thread.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (storedOnDisk (ids::guiscale) != "150.0" && juce::Time::getMillisecondCounter() < deadline)
+    {
+        runMessageLoop();
+        juce::Thread::sleep (20);
+    }
+
+    EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0");
+    EXPECT_EQ (storedOnDisk (ids::tuning).getDoubleValue(), 440.0) << "the defaults with it";
 }
 
 TEST_F (ProcessorBaseTest, StoredValuesAreNeverReplacedByDefaults)
@@ -249,4 +291,127 @@ TEST_F (ProcessorBaseTest, AnUnreadableFileIsKeptBesideTheNewOne)
     EXPECT_TRUE (kestra_test::bytesOf (kept) == first);
     EXPECT_EQ (kestra_test::bytesOf (location.getSiblingFile ("Kestra.settings.2.unreadable")), "not a settings file");
     EXPECT_EQ (storedOnDisk (ids::guiscale).getDoubleValue(), 120.0);
+}
+
+TEST_F (ProcessorBaseTest, AFileThatCannotBeReadNowIsLeftAsItLies)
+{
+    const auto location = zelk::getSettingsFileLocation();
+
+    for (const auto& fault : kestra_test::passingFileFaults())
+    {
+        SCOPED_TRACE (fault.what);
+        clearUserFolders();
+        const auto users = writeUsersSettings();
+        ASSERT_NE (users, "<missing>");
+
+        {
+            std::unique_ptr<BaseTestProcessor> proc;
+            {
+                const kestra_test::ScopedPassingFileFault during { location, fault };
+                proc = std::make_unique<BaseTestProcessor>();
+                EXPECT_EQ ((double) proc->globalParams[ids::guiscale], 120.0) << "the defaults";
+                proc->globalParams.setProperty (ids::guiscale, 90.0, nullptr);
+
+                auto file = zelk::getSettingsFile();
+                EXPECT_FALSE (file->savesToLocation());
+                file->setValue (ids::guiscale.toString(), "80");
+                EXPECT_FALSE (file->save()) << "in memory only";
+            }
+
+            // Once the fault has passed, this instance's values still live in
+            // memory only: they were never read from the file.
+            proc->globalParams.setProperty (ids::tooltips, false, nullptr);
+            runMessageLoop();
+            EXPECT_EQ ((double) proc->globalParams[ids::guiscale], 90.0);
+        } // the last instance goes: its pending changes would be written now
+
+        EXPECT_TRUE (kestra_test::bytesOf (location) == users) << "left byte for byte";
+        EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings")) << "nothing set aside";
+
+        BaseTestProcessor later;
+        EXPECT_EQ (later.globalParams[ids::guiscale].toString(), "150.0") << "the user's settings are there next time";
+    }
+}
+
+TEST_F (ProcessorBaseTest, AFileReadableAgainIsReadByTheNextInstance)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    writeUsersSettings();
+    {
+        // A value of the defaults that the user's file lacks.
+        auto file = zelk::getSettingsFile();
+        file->removeValue (ids::cycleallpresets.toString());
+        ASSERT_TRUE (file->save());
+    }
+    const auto users = kestra_test::bytesOf (location);
+
+    std::unique_ptr<BaseTestProcessor> first;
+    {
+        const kestra_test::ScopedFileCallFailure failure { location, kestra_test::ScopedFileCallFailure::Call::open, EMFILE };
+        first = std::make_unique<BaseTestProcessor>();
+    }
+    first->globalParams.setProperty (ids::guiscale, 90.0, nullptr);
+    EXPECT_TRUE (kestra_test::bytesOf (location) == users);
+
+    // The next instance reads the file, and its values take over in every instance.
+    auto second = std::make_unique<BaseTestProcessor>();
+    runMessageLoop();
+    EXPECT_EQ (second->globalParams[ids::guiscale].toString(), "150.0");
+    EXPECT_EQ (first->globalParams[ids::guiscale].toString(), "150.0");
+    EXPECT_TRUE (kestra_test::bytesOf (location) == users) << "nothing written by the take-over itself";
+
+    first.reset();
+    second.reset();
+    EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0");
+    EXPECT_EQ (storedOnDisk (ids::cycleallpresets), "0") << "what the file lacked is added";
+    EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings"));
+}
+
+TEST_F (ProcessorBaseTest, SettingsAreSavedAndReadInJucesForm)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    const std::vector<std::pair<juce::String, juce::String>> values = {
+        { "guiscale", "150.0" },
+        { "tooltips", "1" },
+        { "guicolorscheme", "Midnight blue" },
+        { "empty", "" },
+        { "marked", "a \"quoted\" & <marked> text, 'single' too" },
+        { "unicode", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f\x65 \xe2\x99\xaa")) },
+        { "xml", "<scheme name=\"x\"><colour id=\"1\" value=\"ff00ff00\"/></scheme>" },
+        { "lastexportfolder", "/home/user/My Presets" },
+    };
+
+    const juce::TemporaryFile juceWritten;
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    {
+        juce::PropertiesFile juceFile (juceWritten.getFile(), options);
+        auto ours = zelk::getSettingsFile();
+
+        for (const auto& [key, value] : values)
+        {
+            juceFile.setValue (key, value);
+            ours->setValue (key, value);
+        }
+
+        ASSERT_TRUE (juceFile.save());
+        ASSERT_TRUE (ours->save());
+    }
+
+    EXPECT_TRUE (kestra_test::bytesOf (location) == kestra_test::bytesOf (juceWritten.getFile())) << kestra_test::bytesOf (location);
+
+    // And reads them back as JUCE does.
+    juce::PropertiesFile juceReading (location, options);
+    const auto ours = zelk::getSettingsFile();
+    EXPECT_TRUE (ours->getAllProperties() == juceReading.getAllProperties());
+    EXPECT_EQ (ours->getAllProperties().getAllKeys(), juceReading.getAllProperties().getAllKeys()) << "in the file's order";
+    EXPECT_EQ (ours->getValue ("xml"), values[6].second);
+
+    // XML nested deeper than a settings file may hold is saved as its text,
+    // which reads back (as an element, the file would be refused).
+    const auto deep = juce::String (kestra_test::nestedXml ("deep", "", 40).substr (kestra_test::xmlDeclaration.size())).trim();
+    ours->setValue ("deep", deep);
+    ASSERT_TRUE (ours->save());
+    EXPECT_EQ (zelk::getSettingsFile()->getValue ("deep"), deep);
+    EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings"));
 }

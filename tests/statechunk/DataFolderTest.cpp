@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/UserFolders.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/FileCallFailure.h"
 #include "tests/common/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,31 @@ TEST_F (DataFolderTest, UnreadableRegistryStoreHoldsNoValuesAndIsKeptWhenWritten
         EXPECT_TRUE (kestra_test::bytesOf (kept) == c.bytes);
     }
     other.deleteFile();
+}
+
+TEST_F (DataFolderTest, AStoreThatCannotBeReadNowIsLeftAsItLies)
+{
+    const auto store = RegistryStore::getStoreFile();
+    const juce::String otherValue = "HKCU\\Software\\Varnholt\\Kestra\\Other";
+
+    for (const auto& fault : kestra_test::passingFileFaults())
+    {
+        SCOPED_TRACE (fault.what);
+        clear();
+        ASSERT_TRUE (otherFolder().createDirectory());
+        ASSERT_TRUE (RegistryStore::setValue (dataPathValue, otherFolder().getFullPathName()));
+        const auto users = kestra_test::bytesOf (store);
+
+        {
+            const kestra_test::ScopedPassingFileFault during { store, fault };
+            EXPECT_FALSE (RegistryStore::setValue (otherValue, "1")) << "a write would lose the values never read";
+            EXPECT_FALSE (RegistryStore::deleteValue (dataPathValue));
+            EXPECT_EQ (RegistryStore::getValue (dataPathValue, "none"), "none") << "no values for that call";
+        }
+
+        EXPECT_TRUE (kestra_test::bytesOf (store) == users) << "left byte for byte";
+        EXPECT_EQ (store.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1) << "nothing set aside";
+        EXPECT_EQ (zelk::getDataFolder(), otherFolder()) << "\"DataPath\" is there once the fault has passed";
+        EXPECT_FALSE (RegistryStore::valueExists (otherValue));
+    }
 }

@@ -1,0 +1,227 @@
+#include "framework/state/SettingsFile.h"
+
+#include "platform/BoundedXml.h"
+#include "platform/UnreadableFile.h"
+
+#include <cstring>
+#include <optional>
+
+namespace zelk
+{
+namespace
+{
+/** What a settings file may hold: a dozen short values, a few hundred bytes
+    as written. Anything beyond is not a file of ours. */
+constexpr platform::XmlBounds settingsFileBounds { 256u << 10, 32, 4096 };
+/** A value stored as XML sits two levels down (the root, then its entry),
+    and must leave the file within the bounds when it is read again. */
+constexpr platform::XmlBounds valueAsXmlBounds { settingsFileBounds.maxBytes, settingsFileBounds.maxDepth - 2, settingsFileBounds.maxItems };
+
+// JUCE's XML form of a properties file, the one form written and read.
+constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr const char* nameAttribute = "name";
+constexpr const char* valueAttribute = "val";
+
+/** The values of a checked file, taken as JUCE takes them from its own: an
+    entry holding an element has that element's text as its value. */
+juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfKeys)
+{
+    juce::StringPairArray values { ignoreCaseOfKeys };
+
+    for (auto* entry : root.getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = entry->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        const auto* element = entry->getFirstChildElement();
+        values.set (name, element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : entry->getStringAttribute (valueAttribute));
+    }
+
+    return values;
+}
+
+/** The values as JUCE writes them. A value that is XML becomes an element
+    of its entry, as in JUCE; it is parsed within bounds first, so that a
+    value holding XML that would hang or exhaust JUCE's parser is stored as
+    its text instead. */
+std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values)
+{
+    auto document = std::make_unique<juce::XmlElement> (fileTag);
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* entry = document->createNewChildElement (valueTag);
+        entry->setAttribute (nameAttribute, keys[i]);
+
+        const auto* utf8 = texts[i].toRawUTF8();
+
+        if (auto element = platform::parseBoundedXml (utf8, std::strlen (utf8), valueAsXmlBounds))
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute (valueAttribute, texts[i]);
+    }
+
+    return document;
+}
+
+/** The values that lie at the location, none when nothing does; no values
+    at all (nullopt) when what lies there must not be saved over: a file that
+    could not be opened or read now, or refused content that could not be
+    moved aside. Refused content is moved aside first, and what lies there
+    then is read in its place. */
+std::optional<juce::StringPairArray> readSettingsAt (const juce::File& location, bool ignoreCaseOfKeys)
+{
+    using Outcome = platform::XmlFileReading::Outcome;
+
+    // Once for the file, and once more for what lies there after it was
+    // moved aside (nothing, as a rule).
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto reading = platform::readBoundedXmlFile (location, settingsFileBounds);
+
+        switch (reading.outcome)
+        {
+            case Outcome::absent:
+                return juce::StringPairArray { ignoreCaseOfKeys };
+
+            case Outcome::failed:
+                return std::nullopt;
+
+            case Outcome::read:
+                // JUCE writes UTF-8; other bytes are not a file it wrote.
+                if (reading.isUnicodeText && reading.root->hasTagName (fileTag))
+                    return valuesOf (*reading.root, ignoreCaseOfKeys);
+                break;
+
+            case Outcome::refused:
+                break;
+        }
+
+        if (platform::keepUnreadableFile (location) == juce::File())
+            return std::nullopt;
+    }
+
+    return std::nullopt;
+}
+
+/** JUCE's part holds the values, guards them and broadcasts their changes;
+    it neither reads nor writes a file. */
+juce::PropertiesFile::Options inMemory (juce::PropertiesFile::Options options)
+{
+    jassert (options.storageFormat == juce::PropertiesFile::storeAsXML);
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+} // namespace
+
+SettingsFile::SettingsFile (const juce::File& fileLocation, const Options& fileOptions)
+    : juce::PropertiesFile (juce::File(), inMemory (fileOptions))
+    , location (fileLocation)
+    , ignoreCaseOfKeys (fileOptions.ignoreCaseOfKeyNames)
+    , millisecondsBeforeSaving (fileOptions.millisecondsBeforeSaving)
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (auto values = readSettingsAt (location, ignoreCaseOfKeys))
+    {
+        // Straight into the set, as JUCE loads: reading is no change.
+        getAllProperties().addArray (*values);
+        inMemoryOnly = false;
+    }
+}
+
+SettingsFile::~SettingsFile()
+{
+    saveTimer.stopTimer();
+    saveIfNeeded();
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock valuesLock (getLock());
+    saveTimer.stopTimer();
+
+    if (inMemoryOnly || location == juce::File() || location.isDirectory() || ! location.getParentDirectory().createDirectory())
+        return false;
+
+    // Through a temporary file beside it, renamed over it, as JUCE saves.
+    if (! documentOf (getAllProperties())->writeTo (location))
+        return false;
+
+    setNeedsToBeSaved (false);
+    return true;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock valuesLock (getLock());
+    return ! needsToBeSaved() || save();
+}
+
+bool SettingsFile::savesToLocation() const
+{
+    const juce::ScopedLock valuesLock (getLock());
+    return ! inMemoryOnly;
+}
+
+bool SettingsFile::rereadIfInMemoryOnly()
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (! inMemoryOnly)
+        return true;
+
+    auto& values = getAllProperties();
+    auto fromFile = readSettingsAt (location, ignoreCaseOfKeys);
+
+    if (! fromFile)
+        return false;
+
+    inMemoryOnly = false;
+
+    // The file's values in its order; what only this process holds (the
+    // defaults its instances filled in, as a rule) follows and is saved.
+    auto merged = *fromFile;
+    const auto& keys = values.getAllKeys();
+
+    for (int i = 0; i < keys.size(); ++i)
+        if (! merged.containsKey (keys[i]))
+            merged.set (keys[i], values.getAllValues()[i]);
+
+    const bool changed = ! (merged == values);
+    const bool fileLacksValues = merged.size() > fromFile->size();
+
+    values.clear();
+    values.addArray (merged);
+
+    setNeedsToBeSaved (fileLacksValues);
+
+    if (fileLacksValues)
+        scheduleSave();
+
+    if (changed)
+        sendChangeMessage();
+
+    return true;
+}
+
+void SettingsFile::propertyChanged()
+{
+    juce::PropertiesFile::propertyChanged(); // broadcasts, marks the values changed
+    scheduleSave();
+}
+
+void SettingsFile::scheduleSave()
+{
+    if (millisecondsBeforeSaving > 0)
+        saveTimer.startTimer (millisecondsBeforeSaving);
+    else if (millisecondsBeforeSaving == 0)
+        saveIfNeeded();
+}
+} // namespace zelk

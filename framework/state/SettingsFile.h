@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+namespace zelk
+{
+/** The settings file of the process: JUCE's properties file in its XML form,
+    read once through the bounded reader (platform/BoundedXml.h) and saved by
+    this class.
+
+    JUCE's own PropertiesFile reads its file again in its constructor, in
+    every form it knows and without bounds, and later saves over it whatever
+    values it holds, read or not. Here JUCE's part only holds the values in
+    memory, guards them with its lock and broadcasts their changes; it never
+    touches the disk. The file is read once and its values are taken from
+    that one checked copy; they are saved in JUCE's XML form, byte for byte
+    what JUCE writes, a delay after the last change and when the object goes.
+    (One value differs: XML beyond what a settings file may hold, which JUCE
+    would store as elements that the next read refuses, is stored as text.)
+
+    What lies at the location when it is read decides where the values live:
+    - nothing: they start empty and are saved there;
+    - the plug-in's form within the bounds: they are read and saved there;
+    - refused content (another form, over the bounds, not XML): it is moved
+      aside to "<name>.unreadable" beside it and the values start
+      empty; where it cannot be moved they live in memory only;
+    - a file that cannot be opened or read now (out of descriptors or
+      memory, an I/O error, no permission): it stays as it lies, and the
+      values live in memory only, so that nothing saved in that state can
+      replace the user's file with values never read from it.
+
+    Hides PropertiesFile's save and saveIfNeeded, which write nothing here:
+    hold it as a SettingsFile to save it. */
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    /** Reads the file at `fileLocation`; `fileOptions` as for JUCE (the XML form). */
+    SettingsFile (const juce::File& fileLocation, const Options& fileOptions);
+
+    /** Saves pending changes. */
+    ~SettingsFile() override;
+
+    /** Writes the values to the location now; false when that fails, or
+        while they live in memory only. Any thread. */
+    bool save();
+
+    /** save, when something changed since the values were last saved or read. */
+    bool saveIfNeeded();
+
+    /** False while the values live in memory only. */
+    [[nodiscard]] bool savesToLocation() const;
+
+    /** While the values live in memory only, reads the location again as the
+        constructor does. When it can be read now, the file's values take
+        over (their changes broadcast as any change), what only this process
+        holds is added to them, and they are saved there from now on. Returns
+        savesToLocation. Any thread. */
+    bool rereadIfInMemoryOnly();
+
+protected:
+    /** Broadcasts the change (JUCE) and restarts the save countdown. */
+    void propertyChanged() override;
+
+private:
+    class SaveTimer final : public juce::Timer
+    {
+    public:
+        explicit SaveTimer (SettingsFile& fileToSave)
+            : file (fileToSave) {}
+        void timerCallback() override { file.saveIfNeeded(); }
+
+    private:
+        SettingsFile& file;
+    };
+
+    /** Restarts the save countdown (or saves at once, as the delay says). */
+    void scheduleSave();
+
+    const juce::File location;
+    const bool ignoreCaseOfKeys;
+    const int millisecondsBeforeSaving; // as JUCE's: after the last change; 0 at once, below 0 never by itself
+    bool inMemoryOnly = true; // under getLock()
+    SaveTimer saveTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};
+} // namespace zelk

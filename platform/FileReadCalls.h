@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace zelk::platform
+{
+/** The two system calls with which the bounded reader opens and reads a file
+    from outside (platform/BoundedXml.h). In the product they are the system's
+    own open(2) and read(2), called directly. A test may stand in for them to
+    make a call fail as the system can (out of descriptors, an I/O error, no
+    permission), which a test run as root cannot otherwise bring about at will
+    for one file alone. */
+class FileReadCalls
+{
+public:
+    virtual ~FileReadCalls() = default;
+
+    /** As open(2): a descriptor, or -1 with errno set. */
+    virtual int open (const char* path, int flags) noexcept = 0;
+
+    /** As read(2): the bytes read, 0 at the end, or -1 with errno set. */
+    virtual ssize_t read (int descriptor, void* buffer, std::size_t numBytes) noexcept = 0;
+};
+
+/** open(2) with these flags, through the stand-in when one is set. Any thread. */
+[[nodiscard]] int openForReading (const char* path, int flags) noexcept;
+
+/** read(2), through the stand-in when one is set. Any thread. */
+[[nodiscard]] ssize_t readFromFile (int descriptor, void* buffer, std::size_t numBytes) noexcept;
+
+/** Puts a stand-in in the way of the two calls above, or takes it away
+    again (null). For tests only: the stand-in must outlive every call that
+    may reach it. */
+void setFileReadCallsForTesting (FileReadCalls* standIn) noexcept;
+} // namespace zelk::platform
