@@ -16,35 +16,6 @@
 
 namespace kestra_test
 {
-/** Delivers messages for that long. */
-inline void runMessagesFor (double ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (1);
-    }
-}
-
-/** Delivers messages until `done` holds; false when it still does not after
-    `timeoutMs` (the X server answers late on a starved machine). */
-inline bool runMessagesUntil (const std::function<bool()>& done, double timeoutMs = 10000.0)
-{
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
-            return false;
-
-        runMessagesFor (5.0);
-    }
-
-    return true;
-}
-
 class FakeXInput
 {
 public:

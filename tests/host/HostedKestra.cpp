@@ -1,5 +1,7 @@
 #include "tests/host/HostedKestra.h"
 
+#include "tests/common/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,17 +192,15 @@ juce::AudioBuffer<float> HostedKestra::process (const juce::AudioBuffer<float>& 
 
 int HostedKestra::waitForLatency (int expected, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (latency() != expected && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-
+    kestra_test::runMessagesUntil ([this, expected]
+        { return latency() == expected; },
+        timeoutMs);
     return latency();
 }
 
 void HostedKestra::runMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    kestra_test::runMessagesFor (milliseconds);
 }
 
 Steinberg::Vst::IComponent* HostedKestra::component()
