@@ -81,6 +81,9 @@ public:
     FakeXInput (const FakeXInput&) = delete;
     FakeXInput& operator= (const FakeXInput&) = delete;
 
+    /** False without the X server's connection or its XTest extension. The
+        set-up installs XTest, so a test that needs it fails here (with
+        whyUnavailable) and never passes without having tested anything. */
     [[nodiscard]] bool isAvailable() const { return display != nullptr; }
     /** Why it is not available. */
     [[nodiscard]] juce::String whyUnavailable() const { return problem; }

@@ -255,8 +255,7 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
 {
     FakeXInput input;
 
-    if (! input.isAvailable())
-        GTEST_SKIP() << input.whyUnavailable();
+    ASSERT_TRUE (input.isAvailable()) << input.whyUnavailable();
 
     shell->setTopLeftPosition (40, 40);
     shell->addToDesktop (0);

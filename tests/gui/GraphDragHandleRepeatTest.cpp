@@ -43,8 +43,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
 {
     kestra_test::FakeXInput pointer;
 
-    if (! pointer.isAvailable())
-        GTEST_SKIP() << pointer.whyUnavailable();
+    ASSERT_TRUE (pointer.isAvailable()) << pointer.whyUnavailable();
 
     zelk::DisplayAxisLinear xAxis;
     zelk::DisplayAxisLinear yAxis;
