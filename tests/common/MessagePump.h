@@ -30,25 +30,29 @@ inline void pumpMessages (int maxMessages = 10000)
     }
 }
 
-/** Delivers messages as they come until `done` holds, and at least once;
-    false when it still does not after `timeoutMs`. The wait for anything a
-    timer, another thread or the X server brings: on a starved machine (two
-    busy cores, a sanitizer build) it comes late, so the deadline is generous. */
+/** Delivers messages as they come until `done` holds, looking each time no
+    message is waiting (so that what the last one posted is delivered too);
+    false when it still does not hold after `timeoutMs`. The wait for
+    anything a timer, another thread or the X server brings: on a starved
+    machine (two busy cores, a sanitizer build) it comes late, so the
+    deadline is generous. The time is checked after every message, as one
+    may take long (another thread holding the message manager's lock). */
 inline bool runMessagesUntil (const std::function<bool()>& done, double timeoutMs = 10000.0)
 {
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     for (;;)
     {
-        pumpMessages();
+        const auto delivered = juce::dispatchNextMessageOnSystemQueue (true);
 
-        if (done())
+        if (! delivered && done())
             return true;
 
         if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
-            return false;
+            return done();
 
-        juce::Thread::sleep (1);
+        if (! delivered)
+            juce::Thread::sleep (1);
     }
 }
 
@@ -61,9 +65,7 @@ inline void runMessagesFor (double ms)
     const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (1);
-    }
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 } // namespace kestra_test
