@@ -203,6 +203,26 @@ void HostedKestra::runMessages (int milliseconds)
     kestra_test::runMessagesFor (milliseconds);
 }
 
+void HostedKestra::waitForParameterHandOver()
+{
+    // The host's timer runs at 60 Hz. JUCE calls due timers in the order in
+    // which they fall due, so a timer of a longer period started now first
+    // ticks after the host's has ticked at least once.
+    constexpr int longerThanTheHostsMs = 20;
+
+    struct Tick final : juce::Timer
+    {
+        void timerCallback() override { ticked = true; }
+        bool ticked = false;
+    } tick;
+
+    tick.startTimer (longerThanTheHostsMs);
+    EXPECT_TRUE (kestra_test::runMessagesUntil ([&tick]
+        { return tick.ticked; }))
+        << "the host's timer never ran";
+    tick.stopTimer();
+}
+
 Steinberg::Vst::IComponent* HostedKestra::component()
 {
     struct Access final : juce::ExtensionsVisitor
