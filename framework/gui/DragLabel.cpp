@@ -12,9 +12,6 @@ namespace zelk
 namespace
 {
 constexpr int nameRightBorder = 3; // pixels between the name and the value
-// A value this close to a mark (normalised) is at it: values come back from
-// the tree through float conversions, a hair off the mark they were set to.
-constexpr float atMarkTolerance = 1.0e-4f;
 } // namespace
 
 DragLabel::DragLabel (const juce::String& name)
@@ -177,17 +174,6 @@ double DragLabel::wheelStep (juce::Slider& slider, const juce::MouseWheelDetails
     return step;
 }
 
-std::optional<double> DragLabel::shiftWheelTarget (const RangeMarks& snapMarks, double value, double travel)
-{
-    if (travel == 0.0)
-        return {};
-
-    if (const auto next = snapMarks.nextMark (static_cast<float> (value), travel > 0.0, 0.0f, 1.0f, atMarkTolerance))
-        return static_cast<double> (*next);
-
-    return {};
-}
-
 std::optional<double> DragLabel::wheelTargetOnce (juce::Slider& slider,
     const RangeMarks& snapMarks,
     const juce::MouseEvent& e,
@@ -205,10 +191,7 @@ std::optional<double> DragLabel::wheelTargetOnce (juce::Slider& slider,
         return {};
 
     if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! snapMarks.empty())
-    {
-        const auto travel = static_cast<double> (wheel.isReversed ? -wheel.deltaY : wheel.deltaY);
-        return shiftWheelTarget (snapMarks, slider.getValue(), travel);
-    }
+        return snapMarks.nextMark (static_cast<float> (slider.getValue()), wheel.isReversed ? -wheel.deltaY : wheel.deltaY);
 
     const auto step = wheelStep (slider, wheel, e.mods.isCtrlDown());
 

@@ -71,19 +71,13 @@ public:
         remembered here), for a mostly sideways wheel, with a mouse button
         held and for a step that goes nowhere. With Shift held (JUCE's current
         modifier keys) and marks present, the next mark in the wheel's
-        direction (see shiftWheelTarget). */
+        direction (see RangeMarks::nextMark). */
     [[nodiscard]] static std::optional<double> wheelTargetOnce (juce::Slider& slider,
         const RangeMarks& snapMarks,
         const juce::MouseEvent& e,
         const juce::MouseWheelDetails& wheel,
         juce::Time& lastTime,
         bool& hasTime);
-    /** Where a wheel notch with Shift held goes: the next of the marks
-        (positions 0..1) from `value` in the direction of `travel` (the wheel's
-        delta, negated for a reversed wheel); none past the last mark that way
-        and for no travel. A notch is shorter than the gap between marks, so
-        snapping the stepped value would land it back where it started. */
-    [[nodiscard]] static std::optional<double> shiftWheelTarget (const RangeMarks& snapMarks, double value, double travel);
     /** With Shift held (JUCE's current modifier keys) and marks present, the
         nearest mark's position; else the value unchanged. */
     [[nodiscard]] static double snapToMarks (const RangeMarks& snapMarks, double attemptedValue);

@@ -7,7 +7,10 @@ namespace zelk
 namespace
 {
 constexpr float noMarkDistance = 1.0e10f; // farther than any mark of any range
-}
+constexpr float atMarkTolerance = 1.0e-4f; // normalised: this close to a mark is at it
+constexpr float lowestPosition = 0.0f; // a widget's reach, normalised
+constexpr float highestPosition = 1.0f;
+} // namespace
 
 void RangeMarks::setMarks (bool mirrored, std::vector<float> majorValues, std::vector<float> minorValues, std::vector<float> fineValues)
 {
@@ -56,8 +59,12 @@ RangeMark RangeMarks::nearestMark (float x) const noexcept
     return best;
 }
 
-std::optional<float> RangeMarks::nextMark (float x, bool upwards, float lo, float hi, float tolerance) const noexcept
+std::optional<float> RangeMarks::nextMark (float x, float travel) const noexcept
 {
+    if (travel == 0.0f)
+        return {};
+
+    const auto upwards = travel > 0.0f;
     std::optional<float> next;
 
     for (const auto& mark : *this)
@@ -65,10 +72,10 @@ std::optional<float> RangeMarks::nextMark (float x, bool upwards, float lo, floa
         const auto v = mark.value;
 
         // NaN fails every comparison and is never taken.
-        if (! (v >= lo && v <= hi))
+        if (! (v >= lowestPosition && v <= highestPosition))
             continue;
 
-        const auto beyond = upwards ? v > x + tolerance : v < x - tolerance;
+        const auto beyond = upwards ? v > x + atMarkTolerance : v < x - atMarkTolerance;
         const auto nearer = ! next.has_value() || (upwards ? v < *next : v > *next);
 
         if (beyond && nearer)

@@ -36,9 +36,15 @@ public:
         list. With no marks the value itself comes back as a fine mark. */
     [[nodiscard]] RangeMark nearestMark (float x) const noexcept;
 
-    /** The mark nearest to x on one side of it (above x when `upwards`, else
-        below), among the marks inside lo..hi that lie more than `tolerance`
-        from x; none when no mark lies that way. */
-    [[nodiscard]] std::optional<float> nextMark (float x, bool upwards, float lo, float hi, float tolerance) const noexcept;
+    /** Where a wheel notch with Shift held goes on a widget's copy (marks at
+        normalised positions): the next mark from x in the direction of
+        `travel` (up for a positive one: the wheel's delta, negated for a
+        reversed wheel), among the marks at 0..1; none past the last mark that
+        way, for no travel and with no marks. x counts as at a mark within
+        1e-4 of it (a value read back from the state tree sits a hair off the
+        mark it was set to). Snapping the notch's step to the nearest mark
+        would not do: a notch is shorter than the gap between marks, so it
+        would land back where it started. */
+    [[nodiscard]] std::optional<float> nextMark (float x, float travel) const noexcept;
 };
 } // namespace zelk

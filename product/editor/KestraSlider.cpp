@@ -3,7 +3,6 @@
 #include "framework/gui/PopupValueEditor.h"
 
 #include "framework/gui/ColourIds.h"
-#include "framework/gui/DragLabel.h"
 #include "framework/gui/Fonts.h"
 #include "framework/gui/MessageThread.h"
 #include "framework/gui/PluginComponent.h"
@@ -418,8 +417,8 @@ void KestraSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     if (juce::ModifierKeys::currentModifiers.isShiftDown() && ! marks.empty())
     {
-        if (const auto target = DragLabel::shiftWheelTarget (marks, v, wheel.isReversed ? -delta : delta))
-            setValue (*target, juce::sendNotificationSync);
+        if (const auto next = marks.nextMark (static_cast<float> (v), static_cast<float> (wheel.isReversed ? -delta : delta)))
+            setValue (*next, juce::sendNotificationSync);
         return;
     }
 

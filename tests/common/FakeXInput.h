@@ -16,35 +16,6 @@
 
 namespace kestra_test
 {
-/** Delivers messages for that long. */
-inline void runMessagesFor (double ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (1);
-    }
-}
-
-/** Delivers messages until `done` holds; false when it still does not after
-    `timeoutMs` (the X server answers late on a starved machine). */
-inline bool runMessagesUntil (const std::function<bool()>& done, double timeoutMs = 10000.0)
-{
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
-            return false;
-
-        runMessagesFor (5.0);
-    }
-
-    return true;
-}
-
 class FakeXInput
 {
 public:
@@ -63,13 +34,15 @@ public:
         closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
         flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
         keysymToKeycode = reinterpret_cast<KeysymToKeycode> (dlsym (x11, "XKeysymToKeycode"));
+        defaultRootWindow = reinterpret_cast<DefaultRootWindow> (dlsym (x11, "XDefaultRootWindow"));
+        queryPointer = reinterpret_cast<QueryPointer> (dlsym (x11, "XQueryPointer"));
         queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
         motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
         key = reinterpret_cast<Key> (dlsym (xtst, "XTestFakeKeyEvent"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || keysymToKeycode == nullptr
-            || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr)
+            || defaultRootWindow == nullptr || queryPointer == nullptr || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr)
         {
             problem = "the X libraries lack a call the tests use";
             return;
@@ -110,6 +83,9 @@ public:
     FakeXInput (const FakeXInput&) = delete;
     FakeXInput& operator= (const FakeXInput&) = delete;
 
+    /** False without the X server's connection or its XTest extension. The
+        set-up installs XTest, so a test that needs it fails here (with
+        whyUnavailable) and never passes without having tested anything. */
     [[nodiscard]] bool isAvailable() const { return display != nullptr; }
     /** Why it is not available. */
     [[nodiscard]] juce::String whyUnavailable() const { return problem; }
@@ -133,6 +109,33 @@ public:
         const auto at = position;
         moveTo (at + juce::Point<int> { 1, 0 });
         moveTo (at);
+    }
+
+    /** True when the pointer is over a window that `window` (an X window id)
+        holds, as its child or deeper. A window that another X client maps
+        there (a plug-in's editor inside the host's window) takes the
+        pointer's events only once the X server shows it. */
+    [[nodiscard]] bool isPointerOverAWindowIn (unsigned long window)
+    {
+        if (display == nullptr || window == 0)
+            return false;
+
+        // Down the windows under the pointer, from the root: only windows
+        // on the screen take part.
+        for (auto current = defaultRootWindow (display);;)
+        {
+            unsigned long root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+
+            if (queryPointer (display, current, &root, &child, &rootX, &rootY, &x, &y, &mask) == 0 || child == 0)
+                return false;
+
+            if (current == window)
+                return true;
+
+            current = child;
+        }
     }
 
     void setLeftButton (bool down)
@@ -214,6 +217,8 @@ private:
     using CloseDisplay = int (*) (void*);
     using Flush = int (*) (void*);
     using KeysymToKeycode = unsigned char (*) (void*, unsigned long);
+    using DefaultRootWindow = unsigned long (*) (void*);
+    using QueryPointer = int (*) (void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned int*);
     using QueryExtension = int (*) (void*, int*, int*, int*, int*);
     using Motion = int (*) (void*, int, int, int, unsigned long);
     using Button = int (*) (void*, unsigned int, int, unsigned long);
@@ -229,6 +234,8 @@ private:
     CloseDisplay closeDisplay = nullptr;
     Flush flush = nullptr;
     KeysymToKeycode keysymToKeycode = nullptr;
+    DefaultRootWindow defaultRootWindow = nullptr;
+    QueryPointer queryPointer = nullptr;
     QueryExtension queryExtension = nullptr;
     Motion motion = nullptr;
     Button button = nullptr;

@@ -255,8 +255,7 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
 {
     FakeXInput input;
 
-    if (! input.isAvailable())
-        GTEST_SKIP() << input.whyUnavailable();
+    ASSERT_TRUE (input.isAvailable()) << input.whyUnavailable();
 
     shell->setTopLeftPosition (40, 40);
     shell->addToDesktop (0);
@@ -264,7 +263,6 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
     ASSERT_TRUE (runMessagesUntil ([this]
         { return shell->isShowing() && shell->getPeer() != nullptr; }))
         << "the editor never showed";
-    runMessagesFor (300.0);
 
     auto& knob = *gui().windowKnob;
     params().setProperty (ProductStateIds::window_ms, 5.0, nullptr);
@@ -285,8 +283,9 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
         target))
         << "the pointer never reached the knob; under it: " << underPointer();
 
-    // Each notch reaches the knob before the next is sent: notches with one
-    // time stamp count once, and the X server stamps in milliseconds.
+    // Each notch reaches the knob before the next is sent, a hand's pause
+    // later: notches with one time stamp count once, and the X server stamps
+    // in milliseconds.
     struct WheelCounter final : juce::MouseListener
     {
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++count; }
@@ -302,15 +301,15 @@ TEST_F (ProductKnobs, ShiftNotchesOfTheXServersWheelGoMarkByMark)
             { return wheels.count > before; },
             target))
             << "notch " << seen.size() + 1 << " never reached the knob; under the pointer: " << underPointer();
-        runMessagesFor (20.0);
+        pumpMessages(); // anything the notch posted
         seen.push_back (plain (ProductStateIds::window_ms));
+        runMessagesFor (20.0);
     };
 
     input.setShift (true);
     for (const auto up : { true, true, true, true, false, false, false, false })
         notch (up);
-    input.setShift (false);
-    runMessagesFor (20.0);
+    input.setShift (false); // the next notch carries the keys' state as the X server sees it
     notch (true); // without Shift: the plain step again
     knob.removeMouseListener (&wheels);
     shell->removeFromDesktop();

@@ -111,7 +111,7 @@ protected:
 
     bool closedAndGone()
     {
-        return pumpUntil ([this]
+        return runMessagesUntil ([this]
             { return popup == nullptr; });
     }
 
@@ -272,7 +272,7 @@ TEST_F (PopupValueEditorTest, EscapeOnThePopupItselfCloses)
     EXPECT_FALSE (popupWindow.hitTest (60, 10));
     EXPECT_FALSE (popupWindow.keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (popupWindow.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
         { return shown == nullptr; }));
 }
 

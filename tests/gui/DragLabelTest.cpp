@@ -275,7 +275,7 @@ TEST_F (DragLabelVTTest, AnInvalidTreeShowsADash)
 TEST_F (DragLabelVTTest, ADragWritesThePlainValueAsOneUndoStep)
 {
     drag (*widget, { { 10, 0 }, { 10, 0 } }); // 20 px: +0.08 of 72 dB
-    ASSERT_TRUE (pumpUntil ([this]
+    ASSERT_TRUE (runMessagesUntil ([this]
         { return std::abs (property() - 5.76) < 1e-3; }))
         << property();
     EXPECT_EQ (widget->valueLabel.getText(), "5.76" + thinSpace + "dB");
@@ -334,7 +334,7 @@ TEST_F (DragLabelVTTest, TheResetGestureWritesTheDefaultAndStartsNoDrag)
     params.setProperty (level, 0.0, nullptr);
     widget->hasDefault = false;
     drag (*widget, { { 10, 0 } }, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
-    ASSERT_TRUE (pumpUntil ([this]
+    ASSERT_TRUE (runMessagesUntil ([this]
         { return property() != 0.0; }));
     EXPECT_NEAR (property(), 2.88, 1e-3);
 }
@@ -418,7 +418,7 @@ TEST_F (DragLabelVTTest, DoubleClickOpensThePopupWithTheEditText)
         // Centred on the value label, in the editor's coordinates.
         EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre().y, 109);
         popup->dismiss();
-        EXPECT_TRUE (pumpUntil ([this]
+        EXPECT_TRUE (runMessagesUntil ([this]
             { return widget->getOpenPopup() == nullptr; }));
     }
 }
@@ -438,13 +438,13 @@ TEST_F (DragLabelVTTest, ReturnInThePopupWritesOnce)
     widget->mouseDoubleClick (makeMouseEvent (*widget, { 5.0f, 5.0f }));
     juce::Component::SafePointer<zelk::PopupValueEditor> popup (widget->getOpenPopup());
     ASSERT_NE (popup.getComponent(), nullptr);
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
         { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
     popup->valueField.getCurrentTextEditor()->selectAll();
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("-3");
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     EXPECT_EQ (property(), -3.0);
     EXPECT_EQ (writes, 1);
@@ -462,7 +462,7 @@ TEST_F (DragLabelVTTest, ThePopupGoesWithTheWidget)
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("9");
 
     widget.reset();
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }
@@ -477,7 +477,7 @@ TEST_F (DragLabelVTTest, ClosingTheEditorWithThePopupOpenIsClean)
     // As the product editor goes: its widgets first, then the editor.
     widget.reset();
     editor.reset();
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }

@@ -82,7 +82,7 @@ TEST_F (ForegroundWindowTest, APopupClosesWhenTheWindowManagerActivatesAnotherPr
 
     x11_test::setWindowPid (window, ours + 1); // as if another application's window were active
     EXPECT_TRUE (popupWindow->watchForeground());
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     x11_test::setWindowPid (window, ours);
 }

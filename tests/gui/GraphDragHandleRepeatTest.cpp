@@ -4,8 +4,9 @@
 // JUCE's repeat runs on its own timer, which no injected clock drives, so
 // this test waits on the message loop. A starved machine may run the timer
 // seldom and the X server late: the test waits for each step the X server
-// answers (up to 10 s) and asks only that repeats come while the line is
-// held, never faster than the timer, and end with the release.
+// answers and for the repeats it counts (up to 10 s each), and asks only
+// that repeats come while the line is held, never faster than the timer,
+// and end with the release.
 
 #include "framework/gui/DisplayAxisLinear.h"
 #include "framework/gui/GraphDragHandle.h"
@@ -43,8 +44,7 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
 {
     kestra_test::FakeXInput pointer;
 
-    if (! pointer.isAvailable())
-        GTEST_SKIP() << pointer.whyUnavailable();
+    ASSERT_TRUE (pointer.isAvailable()) << pointer.whyUnavailable();
 
     zelk::DisplayAxisLinear xAxis;
     zelk::DisplayAxisLinear yAxis;
@@ -69,7 +69,6 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     window.addToDesktop (0);
     window.setVisible (true);
     const auto shown = runMessagesUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
-    runMessagesFor (300.0);
 
     const auto target = line.localPointToGlobal (juce::Point<int> { 150, 8 });
     pointer.moveTo (target);
@@ -79,9 +78,11 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     pointer.moveTo (target + juce::Point<int> { 0, 1 }); // starts the drag
     const auto dragged = runMessagesUntil ([&counter] { return ! counter.times.empty(); });
 
+    // Held still for as long as the repeats take to come (0.2 s when nothing
+    // else runs).
     const auto before = counter.times.size();
-    constexpr double holdMs = 1000.0;
-    runMessagesFor (holdMs); // held still
+    constexpr size_t repeatsToHear = 12;
+    const auto repeated = runMessagesUntil ([&] { return counter.times.size() >= before + repeatsToHear; });
     const auto held = counter.times.size() - before;
 
     pointer.setLeftButton (false);
@@ -97,19 +98,14 @@ TEST (GraphDragHandleRepeat, AHeldLevelLineReportsItsDragEverySixteenMillisecond
     ASSERT_TRUE (pressed) << "the press never reached the line";
     ASSERT_TRUE (dragged) << "the drag never reached the handle";
     ASSERT_TRUE (released) << "the release never reached the line";
-    // About 62 repeats in a second at 16 ms; a timer never runs ahead, a
-    // starved machine may drop most of them.
-    EXPECT_GE (held, 2u);
-    EXPECT_LE (held, static_cast<size_t> (holdMs / 16.0) + 2u);
+    ASSERT_TRUE (repeated) << "only " << held << " repeats came while the line was held";
     EXPECT_EQ (counter.times.size(), afterRelease); // the repeat ends with the release
 
-    // The gaps between repeats while held.
-    if (held >= 2)
-    {
-        const auto first = counter.times[before];
-        const auto last = counter.times[before + held - 1];
-        const auto meanGap = (last - first) / static_cast<double> (held - 1);
-        EXPECT_GE (meanGap, 14.0);
-    }
+    // The gaps between repeats while held: a timer never runs ahead; a
+    // starved machine makes them longer.
+    const auto first = counter.times[before];
+    const auto last = counter.times[before + held - 1];
+    const auto meanGap = (last - first) / static_cast<double> (held - 1);
+    EXPECT_GE (meanGap, 14.0);
 }
 } // namespace

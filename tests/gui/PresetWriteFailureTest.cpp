@@ -6,6 +6,7 @@
 #include "gui/PresetManagerFixture.h"
 
 #include "common/ScopedFileSizeLimit.h"
+#include "common/ScopedNoFreeFileHandles.h"
 
 #include <map>
 #include <optional>
@@ -23,21 +24,6 @@ std::map<juce::String, juce::String> filesBelow (const juce::File& folder)
     return files;
 }
 
-// A folder that refuses new files, or an invalid File when this user (root)
-// writes into it all the same.
-juce::File readOnlyFolder (const juce::File& folder)
-{
-    folder.createDirectory();
-    folder.setReadOnly (true);
-    if (folder.getChildFile ("probe").create().wasOk())
-    {
-        folder.setReadOnly (false);
-        folder.getChildFile ("probe").deleteFile();
-        return {};
-    }
-    return folder;
-}
-
 struct FailingWrite
 {
     const char* what;
@@ -46,6 +32,7 @@ struct FailingWrite
     const char* file; // written, below the presets or the export folder
     const char* reason; // in the message
     rlim_t sizeLimit = 0; // a full disk
+    bool noFreeFileHandles = false; // the folder is there, but no new file can be opened in it
 };
 
 // A manager whose presets folder holds a regular file "notes" and the preset
@@ -77,6 +64,9 @@ struct FailureFixture : ManagerFixture
             std::optional<kestra_test::ScopedFileSizeLimit> fullDisk;
             if (c.sizeLimit > 0)
                 fullDisk.emplace (c.sizeLimit);
+            std::optional<kestra_test::ScopedNoFreeFileHandles> handlesTaken;
+            if (c.noFreeFileHandles)
+                handlesTaken.emplace();
 
             if (c.save)
             {
@@ -116,26 +106,15 @@ TEST (PresetWriteFailure, IsToldAndChangesNeitherTheNameNorTheExportFolder)
         { "a save into a folder inside a regular file", true, "notes\\Sub\\Soft", "notes/Sub/Soft.ksrapreset", "/Presets/notes is a file, not a folder" },
         { "a save onto a full disk", true, "Soft", "Soft.ksrapreset", "File too large", 64 },
         { "a save replacing a preset on a full disk", true, "bass", "bass.ksrapreset", "File too large", 64 },
+        { "a save with no file handle left", true, "Soft", "Soft.ksrapreset", "Could not create a file in the folder: Too many open files", 0, true },
         { "an export into a missing folder", false, "Gone/Soft", "Gone/Soft.ksrapreset", "/Exports/Gone does not exist" },
         { "an export into a folder inside a regular file", false, "notes/Sub/Soft", "notes/Sub/Soft.ksrapreset", "/Exports/notes/Sub does not exist" },
+        { "an export into a regular file as its folder", false, "notes/Soft", "notes/Soft.ksrapreset", "/Exports/notes is not a folder" },
         { "an export onto a full disk", false, "Soft", "Soft.ksrapreset", "File too large", 64 },
+        { "an export with no file handle left", false, "Soft", "Soft.ksrapreset", "Could not create a file in the folder: Too many open files", 0, true },
     };
     for (const auto& c : cases)
         f.run (c);
-}
-
-TEST (PresetWriteFailure, IntoAReadOnlyFolder)
-{
-    FailureFixture f;
-    const auto lockedPresets = readOnlyFolder (f.tree.root.getChildFile ("Locked"));
-    const auto lockedExports = readOnlyFolder (f.exports.getChildFile ("Locked"));
-    if (lockedPresets == juce::File() || lockedExports == juce::File())
-        GTEST_SKIP() << "this user writes into read-only folders; the other failures stand in";
-
-    f.run ({ "a save into a read-only folder", true, "Locked\\Soft", "Locked/Soft.ksrapreset", "Permission denied" });
-    f.run ({ "an export into a read-only folder", false, "Locked/Soft", "Locked/Soft.ksrapreset", "Permission denied" });
-    lockedPresets.setReadOnly (false);
-    lockedExports.setReadOnly (false);
 }
 
 TEST (PresetWriteFailure, ASaveWithoutAPresetsFolderSaysSo)

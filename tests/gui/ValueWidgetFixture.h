@@ -2,8 +2,7 @@
 
 // Shared by the value-widget tests: a bare processor with a "params" tree, an
 // editor of the product's 550 x 260 canvas on the desktop (so that focus and
-// modal state behave as in a host), mouse events made by hand, and a message
-// pump for what the widgets post.
+// modal state behave as in a host), and mouse events made by hand.
 
 #include "framework/gui/PluginEditor.h"
 #include "tests/common/BareTestProcessor.h"
@@ -19,6 +18,7 @@ namespace value_widget_test
 {
 using kestra_test::makeWheel;
 using kestra_test::pumpMessages;
+using kestra_test::runMessagesUntil;
 
 class TestProcessor final : public kestra_test::BareTestProcessor
 {
@@ -36,26 +36,6 @@ public:
     explicit TestEditor (zelk::PluginProcessor& p)
         : PluginEditor (p) { setSize (width, height); }
 };
-
-/** Delivers messages until `done` holds. Posted calls need no waiting; only
-    the X server's answers (window mapping, focus) may take a moment, longer on
-    a busy machine, so this gives up only after 10 s. */
-inline bool pumpUntil (const std::function<bool()>& done)
-{
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-
-    while (juce::Time::getMillisecondCounterHiRes() < giveUpAt)
-    {
-        pumpMessages();
-
-        if (done())
-            return true;
-
-        juce::Thread::sleep (2);
-    }
-
-    return done();
-}
 
 /** A mouse event on `component` at `position` (its coordinates). */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component,
@@ -146,7 +126,7 @@ protected:
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (true);
-        ASSERT_TRUE (pumpUntil ([this]
+        ASSERT_TRUE (runMessagesUntil ([this]
             { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }))
             << "the editor's window never got the focus";
         params = processor->params;

@@ -319,7 +319,7 @@ TEST_F (qoKnobVTTest, TurningWritesThePlainValueWithUndo)
     knob->mouseDown (makeMouseEvent (*knob, { 10.0f, 10.0f }, leftButton()));
     knob->mouseDrag (makeMouseEvent (*knob, { 35.0f, 10.0f }, leftButton())); // +0.1 of 48 dB
     knob->mouseUp (makeMouseEvent (*knob, { 35.0f, 10.0f }));
-    ASSERT_TRUE (pumpUntil ([this]
+    ASSERT_TRUE (runMessagesUntil ([this]
         { return property() != 0.0; }));
     EXPECT_NEAR (property(), 4.8, 1e-4);
     EXPECT_EQ (knob->valueLabel.getText(), "4.8");
@@ -345,7 +345,7 @@ TEST_F (qoKnobVTTest, ResetWritesTheDefaultAndStartsNoDrag)
     knob->hasDefault = false;
     knob->mouseDown (makeMouseEvent (*knob, { 10.0f, 10.0f }, alt));
     knob->mouseDrag (makeMouseEvent (*knob, { 35.0f, 10.0f }, alt));
-    ASSERT_TRUE (pumpUntil ([this]
+    ASSERT_TRUE (runMessagesUntil ([this]
         { return property() != -24.0; }));
     EXPECT_NEAR (property(), -19.2, 1e-4);
 }
@@ -405,12 +405,12 @@ TEST_F (qoKnobVTTest, TypedValuesThroughThePopup)
         juce::Component::SafePointer<zelk::PopupValueEditor> popup (knob->getOpenPopup());
         ASSERT_NE (popup.getComponent(), nullptr);
         EXPECT_EQ (popup->caption.getText(), "amount dB");
-        ASSERT_TRUE (pumpUntil ([&]
+        ASSERT_TRUE (runMessagesUntil ([&]
             { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
         popup->valueField.getCurrentTextEditor()->selectAll();
         popup->valueField.getCurrentTextEditor()->insertTextAtCaret (c.typed);
         editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpUntil ([&]
+        ASSERT_TRUE (runMessagesUntil ([&]
             { return popup == nullptr; }));
         EXPECT_EQ (property(), c.expected) << c.typed;
         EXPECT_EQ (knob->valueLabel.getText(), bipolar.valueToText (static_cast<float> (c.expected))) << c.typed;
@@ -444,11 +444,11 @@ TEST_F (qoKnobVTTest, APlainKnobsPopupOnlyReplacesTheLabel)
     EXPECT_EQ (popup->valueField.getText(), "1.5");
     EXPECT_EQ (popup->getParentComponent()->getBounds().getCentre(), plain.getBounds().getCentre());
 
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
         { return popup->valueField.getCurrentTextEditor() != nullptr && popup->valueField.getCurrentTextEditor()->hasKeyboardFocus (false); }));
     popup->valueField.getCurrentTextEditor()->insertTextAtCaret ("7");
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     EXPECT_EQ (plain.valueLabel.getText(), "7");
 }
@@ -463,7 +463,7 @@ TEST_F (qoKnobVTTest, ThePopupGoesWithTheKnob)
 
     knob.reset();
     editor.reset(); // and the editor after it
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
         { return popup == nullptr; }));
     EXPECT_EQ (property(), 0.0);
 }

@@ -91,6 +91,29 @@ struct CountedBlocks
             sites += describe (scope);
         midi.clear();
     }
+
+    /** Fails the test if anything was counted, with where it came from. */
+    void expectNone() const
+    {
+        EXPECT_EQ (allocations, 0) << sites;
+        EXPECT_EQ (frees, 0) << sites;
+    }
+};
+
+/** A stereo instance at 48 kHz in blocks of 512 samples that has run one
+    block of noise (see prepareWithOneBlock), and a buffer and a MIDI list
+    for the blocks to come. */
+class HostAllocationAfterABlock : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (prepareWithOneBlock (k, rate, noise)); }
+
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
+    HostedKestra k { rate, blockSize };
+    const juce::AudioBuffer<float> noise = makeNoise (2, blockSize, 0.3f);
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
 };
 } // namespace
 
@@ -181,25 +204,15 @@ TEST (HostAllocation, NoneInProcessAtAnyBlockSize)
 
         run (0, warmUp, false);
         run (warmUp, input.getNumSamples(), true);
-
-        EXPECT_EQ (counted.allocations, 0) << counted.sites;
-        EXPECT_EQ (counted.frees, 0) << counted.sites;
+        counted.expectNone();
     }
 }
 
 // The host moves the crossfade, the window and S-Range across their ranges
 // in the process call's parameter queue, with bypass switching too: the
 // latency grows and shrinks, and still nothing allocates.
-TEST (HostAllocation, NoneWhileTheTimesMove)
+TEST_F (HostAllocationAfterABlock, NoneWhileTheTimesMove)
 {
-    constexpr double rate = 48000.0;
-    constexpr int prepared = 512;
-    HostedKestra k (rate, prepared);
-    const auto noise = makeNoise (2, prepared, 0.3f);
-    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
-
-    juce::AudioBuffer<float> buffer (2, prepared);
-    juce::MidiBuffer midi;
     CountedBlocks counted;
 
     const float positions[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.75f };
@@ -219,24 +232,15 @@ TEST (HostAllocation, NoneWhileTheTimesMove)
                 }
 
     EXPECT_GT (step, 200);
-    EXPECT_EQ (counted.allocations, 0) << counted.sites;
-    EXPECT_EQ (counted.frees, 0) << counted.sites;
+    counted.expectNone();
 }
 
 // A host may start a new audio thread at any time (a device change, a
 // restart of its engine). Its first block, with parameter changes in the
 // queue, allocates nothing either: no thread-local data of the module waits
 // there to be set up on first touch.
-TEST (HostAllocation, NoneInTheFirstBlockOfANewThreadWithParameterChanges)
+TEST_F (HostAllocationAfterABlock, NoneInTheFirstBlockOfANewThreadWithParameterChanges)
 {
-    constexpr double rate = 48000.0;
-    constexpr int prepared = 512;
-    HostedKestra k (rate, prepared);
-    const auto noise = makeNoise (2, prepared, 0.3f);
-    ASSERT_TRUE (prepareWithOneBlock (k, rate, noise));
-
-    juce::AudioBuffer<float> buffer (2, prepared);
-    juce::MidiBuffer midi;
     auto* levelS = k.parameter ("level S");
     auto* sRange = k.parameter ("S-Range enabled");
     ASSERT_TRUE (levelS != nullptr && sRange != nullptr);
@@ -256,9 +260,7 @@ TEST (HostAllocation, NoneInTheFirstBlockOfANewThreadWithParameterChanges)
                 sRange->setValue (level > 0.5f ? 1.0f : 0.0f);
                 counted.process (k, buffer, midi); });
         audioThread.join();
-
-        EXPECT_EQ (counted.allocations, 0) << counted.sites;
-        EXPECT_EQ (counted.frees, 0) << counted.sites;
+        counted.expectNone();
     }
 }
 

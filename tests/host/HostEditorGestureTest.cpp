@@ -11,7 +11,10 @@
 #include "tools/snapshot/PluginSettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,11 +23,13 @@ namespace hosttest
 {
 namespace
 {
-constexpr int settleMs = 500; // the editor applies its scale 100 ms after it opens
-constexpr int stepMs = 30; // between two mouse events: the plug-in takes each in
+using kestra_test::runMessagesFor;
+
+constexpr int stepMs = 30; // between two mouse events, as a hand moves
 constexpr int heldMs = 300; // a held button: many ticks of the plug-in's timer
-constexpr int restMs = 400; // after release: the gesture ends 0.1 s after the last change
+constexpr int restMs = 400; // after an end, or a click that changes nothing: the gesture ends 0.1 s after the last change
 constexpr float guiScale = 1.2f; // the default "guiscale" of 120
+const juce::Point<float> quietSpot { 10.0f, 150.0f }; // on the canvas: the left-hand panel, where the pointer changes nothing
 
 /** What the host learns of one parameter, in order. */
 struct HostEvent
@@ -135,8 +140,18 @@ protected:
         editor.reset (kestra->plugin().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<HostWindow> (*editor);
-        HostedKestra::runMessages (settleMs);
         ASSERT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 660, 312));
+
+        // The plug-in maps its window inside the host's on its own X
+        // connection: a press sent before the X server shows it would land
+        // on the host's window.
+        const auto embedding = embeddingWindow();
+        ASSERT_NE (embedding, 0u) << "the host gave the plug-in no window";
+        input.moveTo (onScreen (quietSpot));
+        ASSERT_TRUE (input.awaitNudging ([this, embedding]
+            { return input.isPointerOverAWindowIn (embedding); },
+            onScreen (quietSpot)))
+            << "the plug-in's window never showed inside the host's";
 
         recorder = std::make_unique<HostEventRecorder> (kestra->plugin());
     }
@@ -150,7 +165,7 @@ protected:
         recorder.reset();
         window.reset();
         editor.reset();
-        HostedKestra::runMessages (50);
+        runMessagesFor (50);
         kestra.reset();
     }
 
@@ -162,59 +177,86 @@ protected:
 
     int indexOf (const char* name) { return kestra->parameter (name)->getParameterIndex(); }
 
+    /** The X window in which the host's editor shows the plug-in's, or 0. */
+    unsigned long embeddingWindow() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (child))
+                return embedding->getHostWindowID();
+
+        return 0;
+    }
+
     /** The pointer to a canvas point, as a hand gets there: in a few moves. */
     void moveTo (juce::Point<float> canvas)
     {
         input.moveTo (onScreen (canvas) - juce::Point<int> (10, 10));
-        HostedKestra::runMessages (stepMs);
+        runMessagesFor (stepMs);
         input.moveTo (onScreen (canvas));
-        HostedKestra::runMessages (stepMs);
+        runMessagesFor (stepMs);
     }
 
     void press()
     {
         input.setLeftButton (true);
-        HostedKestra::runMessages (stepMs);
+        runMessagesFor (stepMs);
     }
 
-    /** Lets the button go and gives the plug-in time to end its gestures.
-        The nudge hands on a release that Xlib took in during one of the
-        plug-in's own round trips; with the button up it changes nothing. */
-    void releaseAndRest()
+    /** Lets the button go. The nudge hands on a release that Xlib took in
+        during one of the plug-in's own round trips; with the button up it
+        changes nothing. */
+    void release()
     {
         input.setLeftButton (false);
-        HostedKestra::runMessages (stepMs);
+        runMessagesFor (stepMs);
         input.nudge();
-        HostedKestra::runMessages (restMs);
     }
 
-    /** Adds what the host hears to `all` until each of the parameters has
-        ended a gesture, then for a rest more, so that anything after an end
-        is heard too. An end comes on a tick of the plug-in's timer and a key
-        may wait in Xlib for the next X event: on a busy machine both come
-        late. The pointer is nudged at `at`, where a move changes nothing. */
+    /** Adds what the host hears to `all` until `heard` holds for it; false
+        when it still does not after 10 s. A change comes as the plug-in takes
+        in the mouse, an end on a tick of its timer, and a key may wait in
+        Xlib for the next X event: on a busy machine all of them come late.
+        The pointer is nudged at `at`, where a move changes nothing. */
+    bool hearUntil (std::vector<HostEvent>& all, const std::function<bool (const std::vector<HostEvent>&)>& heard, juce::Point<float> at)
+    {
+        return input.awaitNudging ([&]
+            {
+                hear (all);
+                return heard (all); },
+            onScreen (at));
+    }
+
+    /** Adds what the host hears to `all` for that long: a stretch in which
+        something must not happen. */
+    void hearFor (std::vector<HostEvent>& all, int ms)
+    {
+        runMessagesFor (ms);
+        hear (all);
+    }
+
+    /** hearUntil each of the parameters has ended a gesture, then for a rest
+        more, so that anything after an end is heard too. */
     bool hearUntilEnded (std::vector<HostEvent>& all, const std::vector<int>& indices, juce::Point<float> at)
     {
-        const auto allEnded = [&]
-        {
-            for (const auto& e : recorder->take())
-                all.push_back (e);
-
-            for (const auto index : indices)
+        const auto ended = hearUntil (
+            all, [&indices] (const std::vector<HostEvent>& events)
             {
-                const auto own = eventsOf (all, index);
-                if (own.empty() || own.back().kind != HostEvent::end)
-                    return false;
-            }
-            return true;
-        };
+                for (const auto index : indices)
+                {
+                    const auto own = eventsOf (events, index);
+                    if (own.empty() || own.back().kind != HostEvent::end)
+                        return false;
+                }
+                return true; },
+            at);
+        hearFor (all, restMs);
+        return ended;
+    }
 
-        const auto ended = input.awaitNudging (allEnded, onScreen (at));
-        HostedKestra::runMessages (restMs);
+    void hear (std::vector<HostEvent>& all)
+    {
         for (const auto& e : recorder->take())
             all.push_back (e);
-
-        return ended;
     }
 
     kestra_test::FakeXInput input;
@@ -236,6 +278,7 @@ TEST_F (HostEditorGestures, ADragOnAFaderIsOneGestureThatEndsAfterTheButtonIsUp)
 {
     const auto level = indexOf ("level S");
     const auto start = kestra->parameter ("level S")->getValue();
+    const auto dragEnd = levelSHandle - juce::Point<float> (0.0f, 25.0f);
     moveTo (levelSHandle);
     press();
 
@@ -244,22 +287,29 @@ TEST_F (HostEditorGestures, ADragOnAFaderIsOneGestureThatEndsAfterTheButtonIsUp)
     for (int dy = 6; dy <= 30; dy += 6)
     {
         input.moveTo (onScreen (levelSHandle) - juce::Point<int> (0, dy));
-        HostedKestra::runMessages (stepMs);
+        runMessagesFor (stepMs);
     }
-    HostedKestra::runMessages (heldMs);
 
-    const auto held = eventsOf (recorder->take(), level);
-    ASSERT_FALSE (held.empty()) << "the drag reached the host while the button was down";
-    EXPECT_EQ (held.front().kind, HostEvent::begin);
+    // The drag reaches the host while the button is down; a sideways nudge
+    // changes nothing on the fader.
+    const auto expected = start + 25.0f / 155.0f;
+    std::vector<HostEvent> heard;
+    const auto reached = hearUntil (
+        heard, [level, expected] (const std::vector<HostEvent>& events)
+        {
+            const auto own = eventsOf (events, level);
+            return ! own.empty() && own.back().kind == HostEvent::change && std::abs (own.back().value - expected) < 1.0e-3f; },
+        dragEnd);
+    ASSERT_TRUE (reached) << "the drag reached the host while the button was down: " << describe (eventsOf (heard, level));
+
+    hearFor (heard, heldMs);
+    const auto held = eventsOf (heard, level);
+    EXPECT_EQ (held.front().kind, HostEvent::begin) << describe (held);
     EXPECT_NE (held.back().kind, HostEvent::end) << "a held button keeps the gesture open: " << describe (held);
 
-    releaseAndRest();
-    auto heard = held;
-    EXPECT_TRUE (hearUntilEnded (heard, { level }, levelSHandle - juce::Point<float> (0.0f, 25.0f))) << describe (heard);
-    const auto all = eventsOf (heard, level);
-
-    const auto expected = start + 25.0f / 155.0f;
-    expectWholeGesture (all, expected, 1.0e-3f);
+    release();
+    EXPECT_TRUE (hearUntilEnded (heard, { level }, dragEnd)) << describe (heard);
+    expectWholeGesture (eventsOf (heard, level), expected, 1.0e-3f);
     EXPECT_NEAR (kestra->parameter ("level S")->getValue(), expected, 1.0e-3f) << "the host's value is the last one it heard";
 }
 
@@ -282,15 +332,23 @@ TEST_F (HostEditorGestures, SoloSActsOnMouseDownAndSoloNonSOnMouseUp)
     for (const auto& c : clicks)
     {
         SCOPED_TRACE (c.what);
+        const auto index = indexOf (c.expected.front().first);
         moveTo (c.where);
         press();
-        HostedKestra::runMessages (heldMs);
 
-        const auto held = recorder->take();
-        const auto own = eventsOf (held, indexOf (c.expected.front().first));
-
+        std::vector<HostEvent> all;
         if (c.heardWhileHeld)
         {
+            // The press reaches the host as it comes; then nothing more until
+            // the button is up.
+            EXPECT_TRUE (hearUntil (
+                all, [index] (const std::vector<HostEvent>& events)
+                { return eventsOf (events, index).size() >= 2; },
+                c.where))
+                << "the press reached the host: " << describe (all);
+            hearFor (all, heldMs);
+
+            const auto own = eventsOf (all, index);
             ASSERT_EQ (own.size(), 2u) << describe (own);
             EXPECT_EQ (own[0].kind, HostEvent::begin);
             EXPECT_EQ (own[1].kind, HostEvent::change);
@@ -298,11 +356,11 @@ TEST_F (HostEditorGestures, SoloSActsOnMouseDownAndSoloNonSOnMouseUp)
         }
         else
         {
-            EXPECT_TRUE (held.empty()) << "nothing before the button comes up: " << describe (held);
+            hearFor (all, heldMs);
+            EXPECT_TRUE (all.empty()) << "nothing before the button comes up: " << describe (all);
         }
 
-        releaseAndRest();
-        auto all = held;
+        release();
         std::vector<int> indices;
         for (const auto& [name, value] : c.expected)
             indices.push_back (indexOf (name));
@@ -325,11 +383,14 @@ TEST_F (HostEditorGestures, AValueTypedIntoAFieldReachesTheHostAsOneGesture)
     // A single click opens the field for typing.
     moveTo (levelNonSField);
     press();
-    releaseAndRest();
-    EXPECT_TRUE (recorder->take().empty()) << "opening the field changes nothing";
-
-    input.type ("-6\n");
+    release();
     std::vector<HostEvent> events;
+    hearFor (events, restMs);
+    EXPECT_TRUE (events.empty()) << "opening the field changes nothing: " << describe (events);
+
+    // The keys come after the click in the X server's order, so the field
+    // the click opened takes them.
+    input.type ("-6\n");
     EXPECT_TRUE (hearUntilEnded (events, { level }, levelNonSField)) << "the typed value reached the host: " << describe (events);
 
     auto* parameter = kestra->parameter ("level non-S");

@@ -4,6 +4,7 @@
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/MessagePump.h"
 #include "tests/common/ReturnsInTime.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
@@ -19,15 +20,23 @@ namespace hosttest
 {
 namespace
 {
-constexpr int settleMs = 500; // the editor applies its scale 100 ms after it opens
-constexpr int raiseMs = 200; // for a window raised over others to repaint
 constexpr juce::uint32 productPanel = 0xffc7c7c7; // "background_panel", the product's own
 constexpr juce::uint32 greenPanel = 0xff00ff00;
 
-/** Opens the editor in a host's window and, once it has settled at its
-    default size, reads the colour of the left-hand panel (canvas point 10,
-    150 at 120 %) as the display shows it; then closes it. */
-juce::Colour panelColourOnOpening (juce::AudioPluginInstance& plugin)
+bool near (juce::Colour seen, juce::uint32 expected)
+{
+    constexpr int tolerance = 6;
+    const juce::Colour e (expected);
+    return std::abs (seen.getRed() - e.getRed()) <= tolerance && std::abs (seen.getGreen() - e.getGreen()) <= tolerance
+           && std::abs (seen.getBlue() - e.getBlue()) <= tolerance;
+}
+
+/** Opens the editor in a host's window at its default size and reads the
+    colour of the left-hand panel (canvas point 10, 150 at 120 %) as the
+    display shows it, once it is the expected colour or after 10 s; then
+    closes it. The plug-in paints its window when the X server has shown it,
+    later on a busy machine. */
+juce::Colour panelColourOnOpening (juce::AudioPluginInstance& plugin, juce::uint32 expected)
 {
     const std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
 
@@ -38,20 +47,15 @@ juce::Colour panelColourOnOpening (juce::AudioPluginInstance& plugin)
     }
 
     HostWindow window (*editor);
-    HostedKestra::runMessages (settleMs);
     EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 660, 312));
 
     kestrasnapshot::raiseWindow (window);
-    HostedKestra::runMessages (raiseMs);
-    return kestrasnapshot::captureWindow (window).getPixelAt (12, 180);
-}
-
-bool near (juce::Colour seen, juce::uint32 expected)
-{
-    constexpr int tolerance = 6;
-    const juce::Colour e (expected);
-    return std::abs (seen.getRed() - e.getRed()) <= tolerance && std::abs (seen.getGreen() - e.getGreen()) <= tolerance
-           && std::abs (seen.getBlue() - e.getBlue()) <= tolerance;
+    juce::Colour seen;
+    kestra_test::runMessagesUntil ([&]
+        {
+            seen = kestrasnapshot::captureWindow (window).getPixelAt (12, 180);
+            return near (seen, expected); });
+    return seen;
 }
 } // namespace
 
@@ -89,7 +93,7 @@ TEST (HostEditor, OpensWithItsOwnColoursOverAHostileDefaultScheme)
             ASSERT_TRUE (kestra.isLoaded());
             kestra.prepare (44100.0, 512);
 
-            const auto seen = panelColourOnOpening (kestra.plugin());
+            const auto seen = panelColourOnOpening (kestra.plugin(), c.panel);
             EXPECT_PRED2 (near, seen, c.panel) << seen.toDisplayString (false);
             HostedKestra::runMessages (50);
         }

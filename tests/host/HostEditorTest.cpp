@@ -4,6 +4,7 @@
 // state calls from other threads while it is open, and the pictures that
 // kestra-snapshot takes of it.
 
+#include "tests/common/MessagePump.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
@@ -20,8 +21,6 @@ namespace hosttest
 {
 namespace
 {
-constexpr int settleMs = 500; // the editor applies its scale 100 ms after it opens
-
 /** The settings file as the plug-in will find it when its first instance of
     the process starts: empty (the defaults) or with these values. */
 void startWithSettings (const std::vector<std::pair<juce::String, juce::String>>& values)
@@ -34,8 +33,9 @@ void startWithSettings (const std::vector<std::pair<juce::String, juce::String>>
     }
 }
 
-/** The editor's size once it has settled in its window. */
-juce::Rectangle<int> openedSize (juce::AudioPluginInstance& plugin)
+/** The editor's size in its window once it has the expected one, or after
+    10 s without it. */
+juce::Rectangle<int> openedSize (juce::AudioPluginInstance& plugin, juce::Rectangle<int> expected)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
 
@@ -48,7 +48,8 @@ juce::Rectangle<int> openedSize (juce::AudioPluginInstance& plugin)
     juce::Rectangle<int> size;
     {
         HostWindow window (*editor);
-        HostedKestra::runMessages (settleMs);
+        kestra_test::runMessagesUntil ([&]
+            { return editor->getLocalBounds() == expected; });
         size = editor->getLocalBounds();
     }
     editor.reset();
@@ -113,9 +114,10 @@ TEST (HostEditor, OpensAtTheScaledSizeOfItsSettingsAndReopens)
         ASSERT_TRUE (kestra.plugin().hasEditor()) << c.what;
         kestra.prepare (44100.0, 512);
 
-        EXPECT_EQ (openedSize (kestra.plugin()), juce::Rectangle<int> (0, 0, c.width, c.height)) << c.what;
+        const juce::Rectangle<int> expected (0, 0, c.width, c.height);
+        EXPECT_EQ (openedSize (kestra.plugin(), expected), expected) << c.what;
         // Closed and opened again on the same instance.
-        EXPECT_EQ (openedSize (kestra.plugin()), juce::Rectangle<int> (0, 0, c.width, c.height)) << c.what << ", reopened";
+        EXPECT_EQ (openedSize (kestra.plugin(), expected), expected) << c.what << ", reopened";
     }
 
     startWithSettings ({});
@@ -130,10 +132,10 @@ TEST (HostEditor, AudioAndStateCallsFromOtherThreadsWhileOpenNeitherCrashNorStal
     std::unique_ptr<juce::AudioProcessorEditor> editor (kestra.plugin().createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     HostWindow window (*editor);
-    HostedKestra::runMessages (200);
 
     const auto saved = kestra.getState();
     std::atomic<bool> stop { false };
+    std::atomic<int> blocksPlayed { 0 };
     const StateCallsOffTheMessageThreadAllowed hostStateCalls;
 
     // The audio thread: a tone with noise bursts, block after block.
@@ -142,7 +144,7 @@ TEST (HostEditor, AudioAndStateCallsFromOtherThreadsWhileOpenNeitherCrashNorStal
             juce::AudioBuffer<float> block (2, 512);
             juce::Random random (7);
             int blocks = 0;
-            for (; ! stop; ++blocks)
+            for (; ! stop; blocksPlayed = ++blocks)
             {
                 for (int i = 0; i < 512; ++i)
                 {
@@ -156,33 +158,39 @@ TEST (HostEditor, AudioAndStateCallsFromOtherThreadsWhileOpenNeitherCrashNorStal
         });
 
     // A host thread saving and restoring the state, as hosts do around an
-    // open editor (undo in the host, project saves).
+    // open editor (undo in the host, project saves): the saved state, then
+    // the current one. JUCE's host holds its message manager's lock through
+    // each call, so the message thread, blocked meanwhile, sees the calls
+    // only between them.
+    constexpr int rounds = 2;
     auto host = std::async (std::launch::async, [&]
         {
-            int calls = 0;
-            for (; ! stop; ++calls)
+            for (int round = 0; round < rounds; ++round)
             {
                 auto state = kestra.getState();
-                kestra.setPluginChunk (HostedKestra::pluginChunkOf (calls % 2 == 0 ? saved : state));
+                kestra.setPluginChunk (HostedKestra::pluginChunkOf (round % 2 == 0 ? saved : state));
             }
-            return calls;
         });
 
-    HostedKestra::runMessages (1500);
+    // The message thread serves the editor until the state calls are done
+    // and the audio has played beside them: counts, not a time, so that a
+    // starved machine only takes longer. A stall is a count that never
+    // comes. (Each state call here waits out the plug-in's 2 s bound for its
+    // own message lock, which the blocked message thread cannot give.)
+    constexpr int blocksToPlay = 100;
+    const auto ready = [] (const auto& f)
+    { return f.wait_for (std::chrono::seconds (0)) == std::future_status::ready; };
+    const auto served = kestra_test::runMessagesUntil ([&]
+        { return ready (host) && blocksPlayed >= blocksToPlay; },
+        60000.0);
     stop = true;
+    const auto audioStopped = kestra_test::runMessagesUntil ([&]
+        { return ready (audio); });
 
-    // Neither thread may be stuck waiting for the message thread: both end
-    // their current call and stop (a state call can take a while on a busy
-    // machine; a stall never ends).
-    constexpr int stallMs = 30000;
-    const auto finished = [&] (std::future<int>& f) { return f.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; };
-    for (int waited = 0; waited < stallMs && ! (finished (audio) && finished (host)); waited += 50)
-        HostedKestra::runMessages (50);
-
-    ASSERT_EQ (audio.wait_for (std::chrono::seconds (0)), std::future_status::ready) << "the audio thread stalled";
-    ASSERT_EQ (host.wait_for (std::chrono::seconds (0)), std::future_status::ready) << "the state calls stalled";
-    EXPECT_GT (audio.get(), 10);
-    EXPECT_GT (host.get(), 0);
+    ASSERT_TRUE (served) << "the state calls " << (ready (host) ? "ended" : "stalled") << ", " << blocksPlayed.load() << " blocks played";
+    ASSERT_TRUE (audioStopped) << "the audio thread stalled";
+    host.get();
+    EXPECT_GE (audio.get(), blocksToPlay);
 
     EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 660, 312));
     editor.reset();

@@ -71,13 +71,15 @@ TEST (HostExtraOutputs, CarryThePartsThatMakeUpTheMainOutput)
     {
         int channels;
         std::vector<Setting> settings;
+        int latency; // samples, as the host hears it
     };
 
+    // 1328 samples at the defaults; S-Range adds 100 ms.
     const Case cases[] = {
-        { 2, {} },
-        { 1, {} },
-        { 2, { { "level S", -6.0 }, { "level non-S", 3.0 } } },
-        { 1, { { "S-Range enabled", 1.0 }, { "S-Max", -20.0 } } },
+        { 2, {}, 1328 },
+        { 1, {}, 1328 },
+        { 2, { { "level S", -6.0 }, { "level non-S", 3.0 } }, 1328 },
+        { 1, { { "S-Range enabled", 1.0 }, { "S-Max", -20.0 } }, 1328 + 4410 },
     };
 
     for (const auto& c : cases)
@@ -95,7 +97,9 @@ TEST (HostExtraOutputs, CarryThePartsThatMakeUpTheMainOutput)
         juce::AudioBuffer<float> first (k.plugin().getTotalNumOutputChannels(), block);
         first.clear();
         k.processBlock (first);
-        HostedKestra::runMessages (50);
+        // The plug-in tells the host its new latency on its timer; the
+        // bursts are found by it below.
+        ASSERT_EQ (k.waitForLatency (c.latency), c.latency);
         k.plugin().releaseResources();
         k.prepare (rate, block);
 

@@ -204,8 +204,8 @@ TEST (HostProcessing, AutomationFromOtherThreadsWhileAudioRuns)
     EXPECT_LE (outputCheck.peak, maxLevelGain * inputPeak * 1.01f) << "no gain beyond the largest level";
 
     // The host hands the other threads' last values to the plug-in's
-    // controller with its timer; let that happen before the next values.
-    HostedKestra::runMessages (100);
+    // controller with its timer; that comes before the next values.
+    HostedKestra::waitForParameterHandOver();
 
     // Back at the defaults the plug-in is transparent again.
     for (auto* p : k.plugin().getParameters())

@@ -1,5 +1,7 @@
 #include "tests/host/HostedKestra.h"
 
+#include "tests/common/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,17 +192,35 @@ juce::AudioBuffer<float> HostedKestra::process (const juce::AudioBuffer<float>& 
 
 int HostedKestra::waitForLatency (int expected, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (latency() != expected && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-
+    kestra_test::runMessagesUntil ([this, expected]
+        { return latency() == expected; },
+        timeoutMs);
     return latency();
 }
 
 void HostedKestra::runMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    kestra_test::runMessagesFor (milliseconds);
+}
+
+void HostedKestra::waitForParameterHandOver()
+{
+    // The host's timer runs at 60 Hz. JUCE calls due timers in the order in
+    // which they fall due, so a timer of a longer period started now first
+    // ticks after the host's has ticked at least once.
+    constexpr int longerThanTheHostsMs = 20;
+
+    struct Tick final : juce::Timer
+    {
+        void timerCallback() override { ticked = true; }
+        bool ticked = false;
+    } tick;
+
+    tick.startTimer (longerThanTheHostsMs);
+    EXPECT_TRUE (kestra_test::runMessagesUntil ([&tick]
+        { return tick.ticked; }))
+        << "the host's timer never ran";
+    tick.stopTimer();
 }
 
 Steinberg::Vst::IComponent* HostedKestra::component()

@@ -78,6 +78,12 @@ public:
     /** Runs the message loop for a while (the plug-in's timer, posted calls). */
     static void runMessages (int milliseconds);
 
+    /** Runs the message loop until JUCE's host has handed the parameter
+        values set on other threads to the plug-in's edit controller, which
+        it does on a timer of its own; fails the running test when that never
+        comes. */
+    static void waitForParameterHandOver();
+
     /** The plug-in's VST3 component, as the host's client interface gives
         it, for calls that JUCE's host makes in its own way only. */
     [[nodiscard]] Steinberg::Vst::IComponent* component();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -275,13 +276,15 @@ TEST (KestraRobustness, AutomationAndTimerTicksWhileProcessing)
 
     std::atomic<bool> running { true };
     std::atomic<bool> outputFinite { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> moves { 0 };
 
     std::thread audio ([&]
         {
         const auto input = add (burst (noise (44100, 0.3f), 5000, 30000), sine (44100, 220.0, rate, 0.2f));
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        for (int position = 0; running.load(); position = (position + 256) % (44100 - 256))
+        for (int position = 0; running.load(); position = (position + 256) % (44100 - 256), ++blocks)
         {
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, input.data() + position, 256);
@@ -295,16 +298,22 @@ TEST (KestraRobustness, AutomationAndTimerTicksWhileProcessing)
         {
         std::mt19937 generator (9);
         std::uniform_real_distribution<float> position (0.0f, 1.0f);
-        for (int k = 0; running.load(); ++k)
+        for (int k = 0; running.load(); moves = ++k)
         {
             const auto index = 1 + k % (P::numHostParams - 1); // every parameter but bypass
             processor->getParameters()[index]->setValue (position (generator));
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         } });
 
-    const auto until = juce::Time::getMillisecondCounter() + 1500;
+    // Ticks, blocks and moves counted, not a time (on a starved machine they
+    // only take longer): about 1.5 s of each when nothing else runs. The
+    // time limit only keeps a hang from running forever.
+    constexpr int ticksToRun = 300;
+    constexpr int blocksToPlay = 2000;
+    constexpr int movesToMake = 3000;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     int ticks = 0;
-    while (juce::Time::getMillisecondCounter() < until)
+    while ((ticks < ticksToRun || blocks < blocksToPlay || moves < movesToMake) && std::chrono::steady_clock::now() < giveUp)
     {
         processor->timerCallback();
         ++ticks;
@@ -316,7 +325,9 @@ TEST (KestraRobustness, AutomationAndTimerTicksWhileProcessing)
     automation.join();
 
     EXPECT_TRUE (outputFinite.load());
-    EXPECT_GT (ticks, 10);
+    EXPECT_GE (ticks, ticksToRun);
+    EXPECT_GE (blocks.load(), blocksToPlay);
+    EXPECT_GE (moves.load(), movesToMake);
     const auto vd = processor->state.getChildWithName (zelk::StateIds::vd);
     EXPECT_TRUE (vd.hasProperty (ProductStateIds::esssignal));
 }

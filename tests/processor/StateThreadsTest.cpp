@@ -6,6 +6,7 @@
 
 #include "framework/state/StateIds.h"
 #include "product/processor/ProductStateIds.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,13 @@
 #include <chrono>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop); modal loops are
-// not built here, so the test delivers pending messages with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using namespace processor_test;
+using kestra_test::runMessagesFor;
 using P = KestraAudioProcessor;
 constexpr double rate = 44100.0;
 constexpr int block = 256;
-
-/** Runs the message loop (timer ticks, posted calls, other threads' lock
-    requests) for a while. */
-void runMessagesFor (int milliseconds)
-{
-    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < until)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
 
 /** Counts the editor events that reach the processor. */
 class CountingProcessor final : public KestraAudioProcessor

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace
@@ -258,5 +259,38 @@ TEST (RangeMarks, EmptyListReturnsTheValueAsAFineMark)
     normalised.push_back ({ 0.0f, RangeMark::major });
     normalised.push_back ({ 1.0f, RangeMark::major });
     EXPECT_EQ (normalised.nearestMark (0.6f).value, 1.0f);
+}
+
+// The Shift wheel's rule on a widget's normalised copy, whose marks are in the
+// order they were set (majors, then minors, then fines), not by value.
+TEST (RangeMarks, NextMarkIsTheNearestBeyondTheValueInTheTravelsDirection)
+{
+    RangeMarks marks;
+    marks.setMarks (false, { 1.0f, 0.0f, 1.8f }, { 0.5f }, { 0.75f, 0.25f, std::numeric_limits<float>::quiet_NaN() });
+
+    struct Case
+    {
+        const char* what;
+        float x;
+        float travel;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        { "up from a mark", 0.5f, 0.2f, 0.75f },
+        { "down from a mark", 0.5f, -0.2f, 0.25f },
+        { "up between marks", 0.6f, 0.2f, 0.75f },
+        { "down between marks", 0.6f, -0.2f, 0.5f },
+        { "a hair below a mark is at it", 0.74996f, 0.2f, 1.0f },
+        { "a hair above a mark is at it", 0.50004f, -0.2f, 0.25f },
+        { "any travel is one mark", 0.25f, 3.0f, 0.5f },
+        { "up at the top: none (1.8 is beyond the widget's reach)", 1.0f, 0.2f, std::nullopt },
+        { "down at the bottom: none", 0.0f, -0.2f, std::nullopt },
+        { "no travel: none", 0.5f, 0.0f, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (marks.nextMark (c.x, c.travel), c.expected) << c.what;
+
+    EXPECT_EQ (RangeMarks().nextMark (0.5f, 0.2f), std::nullopt) << "no marks";
 }
 } // namespace
