@@ -7,7 +7,7 @@
 # stream at their word, its thread_local flag makes each thread's first block
 # with parameter changes allocate, and the host's thread tears its edit
 # controller down while the message thread may be inside it (the client's own
-# source in juce_audio_plugin_client; the teardown waits with the framework's
+# source in juce_audio_plugin_client; the teardown waits with the platform's
 # bounded message-manager lock, which the VST3 target links). The system's
 # JUCE stays as it is: at configure time both modules are copied into the
 # build tree and patched there, the plug-in's targets find those copies

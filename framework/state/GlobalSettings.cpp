@@ -1,8 +1,8 @@
 #include "framework/state/GlobalSettings.h"
 
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
+#include "platform/OptionalMessageManagerLock.h"
 #include "platform/UnreadableFile.h"
 #include "platform/UserFolders.h"
 
@@ -88,7 +88,7 @@ std::unique_ptr<juce::PropertiesFile> getSettingsFile()
 //==============================================================================
 GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
 
     {
         const std::scoped_lock lock (settingsFileMutex);
@@ -108,7 +108,7 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
 
 GlobalSettings::~GlobalSettings()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
 
     settingsFile->removeChangeListener (this);
     globalParams.removeListener (this);
@@ -124,7 +124,7 @@ GlobalSettings::~GlobalSettings()
 
 void GlobalSettings::startFollowingFile()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
     settingsFile->addChangeListener (this);
 
     // What other instances wrote since construction was broadcast to them alone.
@@ -133,7 +133,7 @@ void GlobalSettings::startFollowingFile()
 
 void GlobalSettings::stopFollowingFile()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
     settingsFile->removeChangeListener (this);
 }
 

@@ -3,10 +3,10 @@
 #include "framework/state/EditorTiming.h"
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/HostParam.h"
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/ReferencePitch.h"
 #include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 #include <boost/container/flat_set.hpp>
 #include <boost/container/options.hpp>
@@ -201,7 +201,7 @@ void PluginProcessor::createStateTree()
 
     // The defaults go into the settings file that every instance shares, and
     // which the others read on the message thread: written in step with it.
-    const OptionalMessageManagerLock lock;
+    const platform::OptionalMessageManagerLock lock;
 
     // Copies the settings file into "globalparams"; "tuning" takes effect at
     // once, "guirate" when the timer starts. The file's later changes reach

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/state/OptionalMessageManagerLock.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -353,8 +353,8 @@ private:
 
 //==============================================================================
 /** In step with the message thread: the message-manager lock (bounded, see
-    OptionalMessageManagerLock) and then the state lock. On the message
-    thread only the state lock is taken. */
+    platform::OptionalMessageManagerLock) and then the state lock. On the
+    message thread only the state lock is taken. */
 class PluginProcessor::ScopedStateAccess
 {
 public:
@@ -368,6 +368,6 @@ public:
 
 private:
     PluginProcessor& processor;
-    std::optional<OptionalMessageManagerLock> messageManagerLock;
+    std::optional<platform::OptionalMessageManagerLock> messageManagerLock;
 };
 } // namespace zelk
