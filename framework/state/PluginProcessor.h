@@ -231,7 +231,9 @@ protected:
         no tick and no posted call runs, "guirate" no longer restarts the
         timer, and the settings file's broadcasts no longer reach the tree, so
         the message thread writes nothing more into it. Waits for a tick in
-        progress on the message thread. The base destructor calls it; a product
+        progress on the message thread, at most 2 s (the VST3 client destroys
+        the processor in step with the message thread, so it finds none there).
+        The base destructor calls it; a product
         whose onTimer or tree listeners reach its own members calls it first
         thing in its destructor, before those members go (juce::Timer's
         stopTimer neither waits for a tick nor stays stopped). Call it without
