@@ -1,17 +1,19 @@
 # JUCE 7.0.5's VST3 client, mended where it is not real-time safe, trusts
-# what the host hands it, or races the plug-in's message thread: it copies a
-# channel-mapping record (which holds a vector) for every block and input
-# bus, and it writes past its scratch buffer when a host sends a block longer
-# than it announced (one header of juce_audio_processors, which the client
-# includes by its module path); it takes the lengths in a host's state and
-# stream at their word, its thread_local flag makes each thread's first block
-# with parameter changes allocate, and the host's thread tears its edit
-# controller down while the message thread may be inside it (the client's own
-# source in juce_audio_plugin_client; the teardown waits with the framework's
-# bounded message-manager lock, which the VST3 target links). The system's
-# JUCE stays as it is: at configure time both modules are copied into the
-# build tree and patched there, the plug-in's targets find those copies
-# first, and the VST3 wrapper compiles the patched client.
+# what the host hands it, or races or waits for the plug-in's message thread:
+# it copies a channel-mapping record (which holds a vector) for every block
+# and input bus, and it writes past its scratch buffer when a host sends a
+# block longer than it announced (one header of juce_audio_processors, which
+# the client includes by its module path); it takes the counts and lengths in
+# a host's state and stream at their word and collects a stream of unknown
+# size without bound, its thread_local flag makes each thread's first block
+# with parameter changes allocate, and a host's thread tears the instance
+# down while the message thread may be inside it, or waits for it without end
+# (the client's own source in juce_audio_plugin_client). The patched client
+# needs two small headers of the plug-in's platform layer, which the VST3
+# target links: the bounded message-manager lock and the largest state read.
+# The system's JUCE stays as it is: at configure time both modules are copied
+# into the build tree and patched there, the plug-in's targets find those
+# copies first, and the VST3 wrapper compiles the patched client.
 
 find_program(KESTRA_PATCH_PROGRAM patch)
 if(NOT KESTRA_PATCH_PROGRAM)

@@ -1,7 +1,7 @@
 #include "framework/state/GlobalSettings.h"
 
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateIds.h"
+#include "platform/OptionalMessageManagerLock.h"
 #include "platform/UserFolders.h"
 
 #include <atomic>
@@ -56,7 +56,7 @@ std::unique_ptr<SettingsFile> getSettingsFile()
 //==============================================================================
 GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
 
     {
         const std::scoped_lock lock (settingsFileMutex);
@@ -81,7 +81,7 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
 
 GlobalSettings::~GlobalSettings()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
 
     settingsFile->removeChangeListener (this);
     globalParams.removeListener (this);
@@ -97,7 +97,7 @@ GlobalSettings::~GlobalSettings()
 
 void GlobalSettings::startFollowingFile()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
     settingsFile->addChangeListener (this);
 
     // What other instances wrote since construction was broadcast to them alone.
@@ -106,7 +106,7 @@ void GlobalSettings::startFollowingFile()
 
 void GlobalSettings::stopFollowingFile()
 {
-    const OptionalMessageManagerLock mmLock;
+    const platform::OptionalMessageManagerLock mmLock;
     settingsFile->removeChangeListener (this);
 }
 

@@ -3,10 +3,10 @@
 #include "framework/state/EditorTiming.h"
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/HostParam.h"
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/ReferencePitch.h"
 #include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 #include <boost/container/flat_set.hpp>
 #include <boost/container/options.hpp>
@@ -181,8 +181,17 @@ void PluginProcessor::stopProcessorTimer()
     if (juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    while (ticksInProgress.load() > 0)
+    // Never without end: a tick may be inside a host call that waits for
+    // this very thread. JUCE's VST3 client (patched) destroys the processor
+    // only in step with the message thread, where no tick is under way, so
+    // there this finds none; an owner that destroys it beside a tick that
+    // the host holds past the bound loses the tick's frame under it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (platform::OptionalMessageManagerLock::defaultMaxWaitMs);
+
+    while (ticksInProgress.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    jassert (ticksInProgress.load() == 0);
 }
 
 //==============================================================================
@@ -201,7 +210,7 @@ void PluginProcessor::createStateTree()
 
     // The defaults go into the settings file that every instance shares, and
     // which the others read on the message thread: written in step with it.
-    const OptionalMessageManagerLock lock;
+    const platform::OptionalMessageManagerLock lock;
 
     // Copies the settings file into "globalparams"; "tuning" takes effect at
     // once, "guirate" when the timer starts. The file's later changes reach

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/state/OptionalMessageManagerLock.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -231,7 +231,9 @@ protected:
         no tick and no posted call runs, "guirate" no longer restarts the
         timer, and the settings file's broadcasts no longer reach the tree, so
         the message thread writes nothing more into it. Waits for a tick in
-        progress on the message thread. The base destructor calls it; a product
+        progress on the message thread, at most 2 s (the VST3 client destroys
+        the processor in step with the message thread, so it finds none there).
+        The base destructor calls it; a product
         whose onTimer or tree listeners reach its own members calls it first
         thing in its destructor, before those members go (juce::Timer's
         stopTimer neither waits for a tick nor stays stopped). Call it without
@@ -353,8 +355,8 @@ private:
 
 //==============================================================================
 /** In step with the message thread: the message-manager lock (bounded, see
-    OptionalMessageManagerLock) and then the state lock. On the message
-    thread only the state lock is taken. */
+    platform::OptionalMessageManagerLock) and then the state lock. On the
+    message thread only the state lock is taken. */
 class PluginProcessor::ScopedStateAccess
 {
 public:
@@ -368,6 +370,6 @@ public:
 
 private:
     PluginProcessor& processor;
-    std::optional<OptionalMessageManagerLock> messageManagerLock;
+    std::optional<platform::OptionalMessageManagerLock> messageManagerLock;
 };
 } // namespace zelk

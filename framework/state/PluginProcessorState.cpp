@@ -6,10 +6,10 @@
 #include "framework/state/EditorTiming.h"
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/HostParam.h"
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/StateChunk.h"
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 namespace zelk
 {
@@ -197,7 +197,7 @@ void PluginProcessor::initialiseState()
     const auto initFile = getInitPresetFile();
     const auto initPresetCreated = [this]
     {
-        const OptionalMessageManagerLock lock;
+        const platform::OptionalMessageManagerLock lock;
         return (bool) globalParams[StateIds::initpresetcreated];
     };
 
@@ -205,7 +205,7 @@ void PluginProcessor::initialiseState()
     {
         if (writeStateFile (initFile, constructedChunk).wasOk())
         {
-            const OptionalMessageManagerLock lock;
+            const platform::OptionalMessageManagerLock lock;
             globalParams.setProperty (StateIds::initpresetcreated, true, nullptr);
         }
     }

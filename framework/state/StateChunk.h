@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StateLimit.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
@@ -21,9 +23,9 @@ inline constexpr const char* statePluginVersion = JucePlugin_VersionString;
 /** Nesting depth of nodes (and of list values inside them) that a reader
     accepts; deeper data is refused whole. Saved states are two levels deep. */
 inline constexpr int maxStateDepth = 32;
-/** The largest chunk or preset file that is read, in bytes. A state is a few
-    kilobytes; anything near this is not a state. */
-inline constexpr std::size_t maxStateBytes = 16u << 20;
+/** The largest chunk or preset file that is read, in bytes (the platform's
+    figure, which the VST3 client also collects a host's stream up to). */
+using platform::maxStateBytes;
 /** Nodes and properties, counted together, that a reader accepts in one
     state; more are refused whole. Saved states hold a few dozen. Within
     maxStateBytes a chunk could otherwise carry millions of them, which the

@@ -1,11 +1,11 @@
 #include "product/processor/KestraAudioProcessor.h"
 
 #include "framework/state/HostParam.h"
-#include "framework/state/OptionalMessageManagerLock.h"
 #include "framework/state/PredefinedRanges.h"
 #include "framework/state/StateIds.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/HostCheck.h"
+#include "platform/OptionalMessageManagerLock.h"
 #include "product/processor/ProductRanges.h"
 #include "product/processor/ProductStateIds.h"
 
@@ -165,7 +165,7 @@ void KestraAudioProcessor::createParameters()
     // The audio thread reads a copy, never the tree. The settings file's
     // broadcasts reach "globalparams" on the message thread: a host thread
     // that builds the plug-in attaches the listener under the lock.
-    const zelk::OptionalMessageManagerLock lock;
+    const zelk::platform::OptionalMessageManagerLock lock;
     globalData.setTree (globalParams, nullptr);
     globalData.watchProperty (ProductStateIds::expertsettings, [this] (const juce::var& value)
         { expertSettings.store (! value.isVoid() && static_cast<bool> (value), std::memory_order_relaxed); });

@@ -1,7 +1,8 @@
 // The host hands the plug-in its stored state through a stream of its own.
-// A host's stream may deliver the bytes in pieces, or report counts that do
-// not match what it gave: the plug-in takes the bytes the stream gave, no
-// more, and each where it belongs.
+// A host's stream may deliver the bytes in pieces, report counts that do not
+// match what it gave, or never end: the plug-in takes the bytes the stream
+// gave, no more, each where it belongs, and no more of them than a state can
+// hold.
 
 #include "tests/host/HostedKestra.h"
 #include "tests/host/StateOutcome.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace hosttest
 {
@@ -25,15 +27,16 @@ using Steinberg::tresult;
 
 /** A host's stream over a state's bytes. It hands them over in pieces of
     at most pieceSize, adds miscount to every count it reports for a read
-    that gave bytes, and tells its size only when sized (otherwise the
-    plug-in reads it as a stream of unknown length). Lives on the stack: the
-    reference count never deletes it. */
+    that gave bytes (its position moves by the bytes it gave), and tells its
+    size only when sized (otherwise the plug-in reads it as a stream of
+    unknown length). An endless one gives blanks after the state, for ever.
+    Lives on the stack: the reference count never deletes it. */
 class HostStream final : public Steinberg::IBStream
     , public Steinberg::ISizeableStream
 {
 public:
-    HostStream (const juce::MemoryBlock& bytesToGive, int32 pieceBytes, int32 countError, bool tellsItsSize)
-        : bytes (bytesToGive), pieceSize (pieceBytes), miscount (countError), sized (tellsItsSize)
+    HostStream (const juce::MemoryBlock& bytesToGive, int32 pieceBytes, int32 countError, bool tellsItsSize, bool givesForEver)
+        : bytes (bytesToGive), pieceSize (pieceBytes), miscount (countError), sized (tellsItsSize), endless (givesForEver)
     {
     }
 
@@ -61,9 +64,12 @@ public:
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto given = (int32) std::min<int64> ({ numBytes, pieceSize, (int64) bytes.getSize() - position });
-        std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) std::max (0, given));
-        position += std::max (0, given);
+        const auto left = endless ? (int64) numBytes : (int64) bytes.getSize() - position;
+        const auto given = (int32) std::max<int64> (0, std::min<int64> ({ numBytes, pieceSize, left }));
+        const auto fromState = (int32) std::clamp<int64> ((int64) bytes.getSize() - position, 0, given);
+        std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + std::min<int64> (position, (int64) bytes.getSize()), (size_t) fromState);
+        std::memset (static_cast<char*> (buffer) + fromState, ' ', (size_t) (given - fromState));
+        position += given;
 
         if (numBytesRead != nullptr)
             *numBytesRead = given > 0 ? given + miscount : 0;
@@ -77,7 +83,7 @@ public:
     {
         const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position
                                                                       : (int64) bytes.getSize();
-        position = std::clamp<int64> (base + pos, 0, (int64) bytes.getSize());
+        position = std::clamp<int64> (base + pos, 0, endless ? std::numeric_limits<int64>::max() : (int64) bytes.getSize());
 
         if (result != nullptr)
             *result = position;
@@ -106,34 +112,15 @@ private:
     const int32 pieceSize;
     const int32 miscount;
     const bool sized;
+    const bool endless;
     int64 position = 0;
     int references = 1;
 };
 
-/** The default chunk with "level S" set to the level in dB. */
-juce::MemoryBlock chunkWithLevel (const juce::MemoryBlock& defaultChunk, int levelDb)
-{
-    auto xml = juce::parseXML (defaultChunk.toString());
-
-    if (xml == nullptr || xml->getChildByName ("params") == nullptr)
-    {
-        ADD_FAILURE() << "the plug-in's chunk is not the XML state it should be";
-        return defaultChunk;
-    }
-
-    xml->getChildByName ("params")->setAttribute ("level_s", levelDb);
-    return juce::MemoryBlock (xml->toString().toRawUTF8(), xml->toString().getNumBytesAsUTF8());
-}
-
 /** "level S" as the plug-in's own state holds it, in dB. */
 double levelInState (HostedKestra& k)
 {
-    const auto xml = juce::parseXML (HostedKestra::pluginChunkOf (k.getState()).toString());
-
-    if (xml == nullptr || xml->getChildByName ("params") == nullptr)
-        return std::nan ("");
-
-    return xml->getChildByName ("params")->getDoubleAttribute ("level_s", std::nan (""));
+    return levelInChunk (HostedKestra::pluginChunkOf (k.getState()));
 }
 } // namespace
 
@@ -158,16 +145,21 @@ TEST (HostStateStream, TheStateIsTakenFromTheBytesTheStreamGave)
         int32 pieceSize;
         int32 miscount;
         bool sized;
+        bool endless;
         StateOutcome outcome;
     };
 
     const Case cases[] = {
-        { "of known size, whole", whole, 0, true, StateOutcome::read },
-        { "of known size, in pieces of 7 bytes", 7, 0, true, StateOutcome::read },
-        { "of known size, reporting 1000 bytes more than it gave", whole, 1000, true, StateOutcome::read },
-        { "of known size, reporting a negative count", whole, -5000, true, StateOutcome::unchanged },
-        { "of unknown size, in pieces of 7 bytes", 7, 0, false, StateOutcome::read },
-        { "of unknown size, reporting 5000 bytes more than it gave", whole, 5000, false, StateOutcome::readOrRefused },
+        { "of known size, whole", whole, 0, true, false, StateOutcome::read },
+        { "of known size, in pieces of 7 bytes", 7, 0, true, false, StateOutcome::read },
+        { "of known size, reporting 1000 bytes more than it gave", whole, 1000, true, false, StateOutcome::read },
+        { "of known size, in pieces of 7 bytes, reporting 3 more than each gave", 7, 3, true, false, StateOutcome::read },
+        { "of known size, reporting a negative count", whole, -5000, true, false, StateOutcome::unchanged },
+        { "of unknown size, in pieces of 7 bytes", 7, 0, false, false, StateOutcome::read },
+        { "of unknown size, reporting 5000 bytes more than it gave", whole, 5000, false, false, StateOutcome::read },
+        { "of unknown size, in pieces of 7 bytes, reporting 3 more than each gave", 7, 3, false, false, StateOutcome::read },
+        // Collected only up to the largest state, then refused: no end to wait for.
+        { "of unknown size, without end", whole, 0, false, true, StateOutcome::unchanged },
     };
 
     for (const auto& c : cases)
@@ -181,7 +173,7 @@ TEST (HostStateStream, TheStateIsTakenFromTheBytesTheStreamGave)
         auto* component = k.component();
         ASSERT_NE (component, nullptr);
 
-        HostStream stream (storedChunk, c.pieceSize, c.miscount, c.sized);
+        HostStream stream (storedChunk, c.pieceSize, c.miscount, c.sized, c.endless);
         component->setState (&stream);
         expectOutcome (c.outcome, levelInState (k), stored, before);
     }

@@ -1,9 +1,11 @@
-// A host tears the plug-in's edit controller down on a thread of its own
-// while the plug-in's message thread (JUCE's own on Linux while no editor is
-// attached to the host's run loop) may be inside the controller: the
-// processor's timer reports a latency change through it to the host's
-// component handler. The teardown waits until the message thread is out of
-// the controller, but never for ever.
+// A host tears the plug-in down on a thread of its own while the plug-in's
+// message thread (JUCE's own on Linux while no editor is attached to the
+// host's run loop) may be inside the edit controller: the processor's timer
+// reports a latency change through it to the host's component handler. Once
+// the host has let go of its handler, nothing reaches it any more; and the
+// teardown, the component's last release included, never waits for ever,
+// even for a message thread that is waiting inside the host for the very
+// thread that tears down.
 //
 // The instances here are made straight from the module's factory, as a host
 // other than JUCE's makes them, so that the test holds the component handler
@@ -11,12 +13,14 @@
 
 #include "tests/host/HeldByTheTest.h"
 #include "tests/host/HostedKestra.h"
+#include "tests/host/StateOutcome.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +30,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace hosttest
 {
@@ -38,13 +45,16 @@ using Steinberg::kResultOk;
 using Steinberg::tresult;
 
 const juce::String binaryInBundle { "Contents/x86_64-linux/Kestra.so" };
-/** Far longer than the plug-in's timer needs to report, even under a
+/** Far longer than the plug-in's timer needs to report, or its teardown
+    to give up waiting for a message thread held in the host, even under a
     sanitizer on a busy machine; reached only when something is wrong. */
 constexpr auto failureTimeout = std::chrono::seconds (60);
 
-/** The host's side of the controller. It hears each restartComponent, which
-    the plug-in calls on its message thread, and on a latency change can hold
-    that thread there, as a host does whose handler waits for its UI thread. */
+/** The host's side of the controller. It hears each call the plug-in makes
+    into it (restartComponent on the plug-in's message thread, the edits),
+    counts the references the plug-in holds on it and every call that comes
+    once the plug-in has released it, and on a latency change can hold the
+    calling thread, as a host does whose handler waits for its UI thread. */
 class ComponentHandler final : public HeldByTheTest<Steinberg::Vst::IComponentHandler>
 {
 public:
@@ -57,12 +67,27 @@ public:
     explicit ComponentHandler (OnLatency onLatency)
         : hold (onLatency == OnLatency::holdUntilReleased) {}
 
-    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return kResultOk; }
+    Steinberg::uint32 PLUGIN_API addRef() override
+    {
+        ++references;
+        everReferenced = true;
+        return 1;
+    }
+
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        --references;
+        return 1;
+    }
+
+    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return heard(); }
+    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return heard(); }
+    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return heard(); }
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        heard();
+
         if ((flags & Steinberg::Vst::kLatencyChanged) == 0)
             return kResultOk;
 
@@ -75,9 +100,7 @@ public:
                 { return released; });
         }
 
-        // Relaxed: the test thread learns of the report without being
-        // ordered after what the message thread did before it.
-        latencyReports.fetch_add (1, std::memory_order_relaxed);
+        latencyReports.fetch_add (1);
         return kResultOk;
     }
 
@@ -87,7 +110,7 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + failureTimeout;
 
-        while (latencyReports.load (std::memory_order_relaxed) < count)
+        while (latencyReports.load() < count)
         {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -115,9 +138,25 @@ public:
         changed.notify_all();
     }
 
+    /** The references the plug-in holds on this handler. */
+    [[nodiscard]] int referencesHeld() const noexcept { return references.load(); }
+
+    /** Calls that came after the plug-in had released the handler: calls
+        into a host object that the host may have freed by then. */
+    [[nodiscard]] int callsAfterRelease() const noexcept { return lateCalls.load(); }
+
 private:
+    tresult heard() noexcept
+    {
+        if (everReferenced.load() && references.load() == 0)
+            ++lateCalls;
+
+        return kResultOk;
+    }
+
     const bool hold;
-    std::atomic<int> latencyReports { 0 };
+    std::atomic<int> references { 0 }, lateCalls { 0 }, latencyReports { 0 };
+    std::atomic<bool> everReferenced { false };
     std::mutex mutex;
     std::condition_variable changed;
     bool held = false, released = false; // under mutex
@@ -171,35 +210,13 @@ public:
                     && controllerPoint->connect (componentPoint) == kResultOk;
     }
 
-    /** The component goes first: its processor waits for a tick in progress,
-        so the message thread is out of the controller before that goes. */
-    ~FactoryInstance()
-    {
-        if (component != nullptr)
-        {
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-                componentPoint->disconnect (controllerPoint);
-
-            component->setActive (false);
-            component->terminate();
-        }
-
-        for (auto* object : { static_cast<Steinberg::FUnknown*> (componentPoint),
-                 static_cast<Steinberg::FUnknown*> (component),
-                 static_cast<Steinberg::FUnknown*> (controllerPoint),
-                 static_cast<Steinberg::FUnknown*> (controller),
-                 static_cast<Steinberg::FUnknown*> (factory) })
-            if (object != nullptr)
-                object->release();
-
-        if (module != nullptr)
-            dlclose (module);
-    }
+    ~FactoryInstance() { tearDownComponent(); }
 
     FactoryInstance (const FactoryInstance&) = delete;
     FactoryInstance& operator= (const FactoryInstance&) = delete;
 
     [[nodiscard]] bool isConnected() const noexcept { return connected; }
+    [[nodiscard]] Steinberg::Vst::IEditController& editController() noexcept { return *controller; }
 
     /** Prepared at this rate: the latency becomes the audio path's at the
         rate, and the plug-in's timer reports it on the message thread. */
@@ -208,15 +225,46 @@ public:
         component->setActive (false);
 
         Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, sampleRate };
-        Steinberg::Vst::IAudioProcessor* processor = nullptr;
 
-        if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) == kResultOk && processor != nullptr)
+        if (auto* processor = audioProcessor())
         {
             processor->setupProcessing (setup);
             processor->release();
         }
 
         component->setActive (true);
+    }
+
+    /** The latency that the component reports to the host, in samples. */
+    [[nodiscard]] int latencySamples()
+    {
+        auto* processor = audioProcessor();
+
+        if (processor == nullptr)
+            return -1;
+
+        const auto samples = static_cast<int> (processor->getLatencySamples());
+        processor->release();
+        return samples;
+    }
+
+    /** The plug-in's chunk as the component writes its state. */
+    [[nodiscard]] juce::MemoryBlock pluginChunk()
+    {
+        Steinberg::MemoryStream stream;
+
+        if (component->getState (&stream) != kResultOk)
+            return {};
+
+        return HostedKestra::pluginChunkOfComponentState (juce::MemoryBlock (stream.getData(), static_cast<size_t> (stream.getSize())));
+    }
+
+    /** Restores the component's state from the plug-in's chunk, as a host
+        restores a project. */
+    tresult restorePluginChunk (juce::MemoryBlock chunk)
+    {
+        Steinberg::MemoryStream stream (chunk.getData(), static_cast<Steinberg::TSize> (chunk.getSize()));
+        return component->setState (&stream);
     }
 
     enum class Order
@@ -227,7 +275,7 @@ public:
 
     /** Disconnects the controller, hands over a null handler when asked to,
         and terminates it. The component's side stays connected until the
-        instance goes: disconnected first, as JUCE's host does it, it orders
+        component goes: disconnected first, as JUCE's host does it, it orders
         the two threads for ThreadSanitizer here, and would hide the race. */
     void tearDownController (Order order)
     {
@@ -239,7 +287,44 @@ public:
         controller->terminate();
     }
 
+    /** The rest of the teardown, as a host goes on after the controller:
+        the component is disconnected, deactivated and terminated, and every
+        reference the host held is released. Once only. */
+    void tearDownComponent()
+    {
+        if (component != nullptr)
+        {
+            if (componentPoint != nullptr && controllerPoint != nullptr)
+                componentPoint->disconnect (controllerPoint);
+
+            component->setActive (false);
+            component->terminate();
+        }
+
+        for (auto** object : { reinterpret_cast<Steinberg::FUnknown**> (&componentPoint),
+                 reinterpret_cast<Steinberg::FUnknown**> (&component),
+                 reinterpret_cast<Steinberg::FUnknown**> (&controllerPoint),
+                 reinterpret_cast<Steinberg::FUnknown**> (&controller),
+                 reinterpret_cast<Steinberg::FUnknown**> (&factory) })
+            if (*object != nullptr)
+                std::exchange (*object, nullptr)->release();
+
+        if (module != nullptr)
+            dlclose (std::exchange (module, nullptr));
+    }
+
 private:
+    /** The component's audio processor interface, with a reference the caller releases. */
+    [[nodiscard]] Steinberg::Vst::IAudioProcessor* audioProcessor()
+    {
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+        if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk)
+            return nullptr;
+
+        return processor;
+    }
+
     void* module = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;
@@ -248,13 +333,48 @@ private:
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
     bool connected = false;
 };
+
+/** Runs the call on a thread of its own, as a host's UI thread, and waits
+    for it within the failure time-out; true when it returned. The thread is
+    joined in any case, once the caller has done what may let it go. */
+class HostUiThread
+{
+public:
+    explicit HostUiThread (std::function<void()> call)
+        : thread ([this, call = std::move (call)]
+            {
+                call();
+                const std::lock_guard<std::mutex> guard (mutex);
+                done = true;
+                finished.notify_all(); })
+    {
+    }
+
+    ~HostUiThread() { thread.join(); }
+
+    HostUiThread (const HostUiThread&) = delete;
+    HostUiThread& operator= (const HostUiThread&) = delete;
+
+    [[nodiscard]] bool returnsInTime()
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        return finished.wait_for (guard, failureTimeout, [this]
+            { return done; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // under mutex
+    std::thread thread;
+};
 } // namespace
 
-// Under ThreadSanitizer: a teardown call that does not wait for the message
-// thread races what that thread did inside the controller for the report
-// (the handler it called, the processor it read). Hosts hand over a null
-// handler first (that call is then the one that must wait) or leave the
-// handler to terminate.
+// The teardown begins right after a latency report, while the timer may be
+// reporting the next one. Hosts hand over a null handler first (that call is
+// then the one that must wait for the call under way) or leave the handler to
+// terminate. Under ThreadSanitizer a call that does not keep in step with the
+// message thread races what that thread does inside the controller.
 TEST (HostTeardown, AControllerTornDownRightAfterTheTimerReportedALatency)
 {
     const HostedKestra moduleLoaded;
@@ -264,53 +384,119 @@ TEST (HostTeardown, AControllerTornDownRightAfterTheTimerReportedALatency)
     {
         SCOPED_TRACE (order == FactoryInstance::Order::nullHandlerFirst ? "null handler first" : "terminate alone");
         ComponentHandler handler { ComponentHandler::OnLatency::returnAtOnce };
-        FactoryInstance instance { handler };
-        ASSERT_TRUE (instance.isConnected());
 
-        // The first report may come with the one of the program that
-        // start-up loaded, in the same tick: the second comes alone.
-        instance.activate (44100.0);
-        ASSERT_TRUE (handler.waitForLatencyReports (1));
-        instance.activate (48000.0);
-        ASSERT_TRUE (handler.waitForLatencyReports (2));
-        instance.tearDownController (order);
+        {
+            FactoryInstance instance { handler };
+            ASSERT_TRUE (instance.isConnected());
+
+            // The first report may come with the one of the program that
+            // start-up loaded, in the same tick: the second comes alone. The
+            // third may be under way as the teardown begins.
+            instance.activate (44100.0);
+            ASSERT_TRUE (handler.waitForLatencyReports (1));
+            instance.activate (48000.0);
+            ASSERT_TRUE (handler.waitForLatencyReports (2));
+            instance.activate (44100.0);
+            instance.tearDownController (order);
+            EXPECT_EQ (handler.referencesHeld(), 0);
+        }
+
+        // The instance is gone, its timer with it: nothing came late.
+        EXPECT_EQ (handler.callsAfterRelease(), 0);
     }
 }
 
 // The message thread waits inside the host's restartComponent for the very
-// thread that tears the controller down: the teardown goes on once its wait
-// for the message thread has run out.
-TEST (HostTeardown, ATeardownDoesNotWaitForeverForAMessageThreadThatWaitsForTheHost)
+// thread that tears the instance down, controller and component: the whole
+// teardown returns once its budget for waiting has run out, and what is
+// left of it runs on the message thread once the host lets that go. The held
+// tick, let go, finds the handler gone; the plug-in lives on in the host.
+TEST (HostTeardown, TheWholeTeardownEndsWhileTheMessageThreadIsHeldInTheHost)
 {
     const HostedKestra moduleLoaded;
     ASSERT_TRUE (moduleLoaded.isLoaded());
 
     ComponentHandler handler { ComponentHandler::OnLatency::holdUntilReleased };
+    auto instance = std::make_unique<FactoryInstance> (handler);
+    ASSERT_TRUE (instance->isConnected());
+
+    instance->activate (44100.0);
+    ASSERT_TRUE (handler.waitUntilHeld());
+
+    bool tornDownWhileHeld = false;
+    {
+        HostUiThread hostUiThread ([&]
+            {
+                instance->tearDownController (FactoryInstance::Order::nullHandlerFirst);
+                instance.reset(); });
+
+        tornDownWhileHeld = hostUiThread.returnsInTime();
+        handler.releaseHeldThread();
+    }
+
+    EXPECT_TRUE (tornDownWhileHeld) << "the teardown waited for a message thread that was waiting for it";
+    EXPECT_EQ (handler.referencesHeld(), 0);
+
+    // The message thread is free again and runs the next instance, whose
+    // report comes after whatever the held tick still did.
+    ComponentHandler nextHandler { ComponentHandler::OnLatency::returnAtOnce };
+    {
+        FactoryInstance next { nextHandler };
+        ASSERT_TRUE (next.isConnected());
+        next.activate (44100.0);
+        EXPECT_TRUE (nextHandler.waitForLatencyReports (1));
+        next.tearDownController (FactoryInstance::Order::nullHandlerFirst);
+    }
+
+    EXPECT_EQ (handler.callsAfterRelease(), 0);
+    EXPECT_EQ (nextHandler.callsAfterRelease(), 0);
+}
+
+// After terminate the controller has no processor, yet the host may still
+// change the plug-in's parameters through the component (a restored project)
+// and call the controller it has terminated; the processor's timer goes on
+// ticking. The changes reach the processor, and the controller passes none of
+// them to the host.
+TEST (HostTeardown, ParametersChangedAfterTheControllerTerminatedReachTheProcessorAlone)
+{
+    constexpr int stored = -30;
+
+    const HostedKestra moduleLoaded;
+    ASSERT_TRUE (moduleLoaded.isLoaded());
+
+    ComponentHandler handler { ComponentHandler::OnLatency::returnAtOnce };
     FactoryInstance instance { handler };
     ASSERT_TRUE (instance.isConnected());
 
     instance.activate (44100.0);
-    ASSERT_TRUE (handler.waitUntilHeld());
+    ASSERT_TRUE (handler.waitForLatencyReports (1));
 
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool tornDown = false;
-    std::thread hostUiThread ([&]
-        {
-        instance.tearDownController (FactoryInstance::Order::nullHandlerFirst);
-        const std::lock_guard<std::mutex> guard (mutex);
-        tornDown = true;
-        finished.notify_all(); });
+    Steinberg::Vst::ParameterInfo parameter {};
+    ASSERT_EQ (instance.editController().getParameterInfo (0, parameter), kResultOk);
 
-    bool tornDownWhileHeld = false;
-    {
-        std::unique_lock<std::mutex> guard (mutex);
-        tornDownWhileHeld = finished.wait_for (guard, failureTimeout, [&]
-            { return tornDown; });
-    }
+    instance.tearDownController (FactoryInstance::Order::terminateAlone);
+    ASSERT_EQ (handler.referencesHeld(), 0);
 
-    handler.releaseHeldThread();
-    hostUiThread.join();
-    EXPECT_TRUE (tornDownWhileHeld) << "the teardown waited for a message thread that was waiting for it";
+    // A careless host's calls on the terminated controller find no parameter.
+    EXPECT_NE (instance.editController().setParamNormalized (parameter.id, 0.25), kResultOk);
+    Steinberg::Vst::String128 text {};
+    EXPECT_NE (instance.editController().getParamStringByValue (parameter.id, 0.25, text), kResultOk);
+
+    const auto chunk = instance.pluginChunk();
+    ASSERT_GT (chunk.getSize(), 0u);
+    EXPECT_EQ (instance.restorePluginChunk (chunkWithLevel (chunk, stored)), kResultOk);
+
+    // A latency that the timer takes to the processor: ticks have run since
+    // the restore, with every change it made.
+    const auto before = instance.latencySamples();
+    instance.activate (48000.0);
+    const auto end = std::chrono::steady_clock::now() + failureTimeout;
+
+    while (instance.latencySamples() == before && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+
+    EXPECT_NE (instance.latencySamples(), before);
+    EXPECT_NEAR (levelInChunk (instance.pluginChunk()), stored, 0.01);
+    EXPECT_EQ (handler.callsAfterRelease(), 0);
 }
 } // namespace hosttest

@@ -264,6 +264,11 @@ juce::MemoryBlock HostedKestra::pluginChunkOf (const juce::MemoryBlock& hostStat
     if (! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
         return {};
 
+    return pluginChunkOfComponentState (component);
+}
+
+juce::MemoryBlock HostedKestra::pluginChunkOfComponentState (const juce::MemoryBlock& component)
+{
     // JUCE's plug-in client appends its own data: an int64, the private
     // data, its size as an int64, then the tag. What comes before is the
     // plug-in's chunk.

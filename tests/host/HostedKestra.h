@@ -98,6 +98,10 @@ public:
     /** The plug-in's own chunk (its component state) out of a host state. */
     [[nodiscard]] static juce::MemoryBlock pluginChunkOf (const juce::MemoryBlock& hostState);
 
+    /** The plug-in's own chunk out of the component state that its VST3
+        component writes (JUCE's client may append data of its own). */
+    [[nodiscard]] static juce::MemoryBlock pluginChunkOfComponentState (const juce::MemoryBlock& componentState);
+
     /** The bundle's loader, scanned once per process. */
     [[nodiscard]] static kestrahost::PluginLoader& loader();
 

@@ -1,4 +1,4 @@
-#include "framework/state/OptionalMessageManagerLock.h"
+#include "platform/OptionalMessageManagerLock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace zelk
+namespace zelk::platform
 {
 namespace
 {
@@ -41,13 +41,13 @@ void leaveScopeOnThisThread()
         threadsInScope.erase (found);
 }
 
-/** Tries JUCE's lock until it is gained or the time is up. JUCE's wait for
-    the message thread ends only when the lock is gained or another thread
-    aborts it, so a watchdog thread aborts it at the deadline. */
-bool enterWithin (const juce::MessageManager::Lock& lock, int maxWaitMs)
+/** Tries JUCE's lock until it is gained or the deadline has come. JUCE's
+    wait for the message thread ends only when the lock is gained or another
+    thread aborts it, so a watchdog thread aborts it at the deadline. */
+bool enterBefore (const juce::MessageManager::Lock& lock, OptionalMessageManagerLock::Clock::time_point deadline)
 {
-    const auto wait = std::chrono::milliseconds (std::max (0, maxWaitMs));
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    if (OptionalMessageManagerLock::Clock::now() >= deadline)
+        return false;
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -60,8 +60,7 @@ bool enterWithin (const juce::MessageManager::Lock& lock, int maxWaitMs)
             {
                 std::unique_lock<std::mutex> guard (mutex);
                 if (! finished.wait_until (guard, deadline, [&] { return done; }))
-                    lock.abort();
-            });
+                    lock.abort(); });
     }
     catch (...)
     {
@@ -76,7 +75,7 @@ bool enterWithin (const juce::MessageManager::Lock& lock, int maxWaitMs)
     {
         entered = lock.tryEnter();
 
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (OptionalMessageManagerLock::Clock::now() >= deadline)
             break;
     }
 
@@ -92,6 +91,11 @@ bool enterWithin (const juce::MessageManager::Lock& lock, int maxWaitMs)
 } // namespace
 
 OptionalMessageManagerLock::OptionalMessageManagerLock (int maxWaitMs)
+    : OptionalMessageManagerLock (Clock::now() + std::chrono::milliseconds (std::max (0, maxWaitMs)))
+{
+}
+
+OptionalMessageManagerLock::OptionalMessageManagerLock (Clock::time_point deadline)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
@@ -101,7 +105,7 @@ OptionalMessageManagerLock::OptionalMessageManagerLock (int maxWaitMs)
     outermost = true;
 
     lock.emplace();
-    locked = enterWithin (*lock, maxWaitMs);
+    locked = enterBefore (*lock, deadline);
 
     if (! locked)
         lock.reset();
@@ -114,4 +118,10 @@ OptionalMessageManagerLock::~OptionalMessageManagerLock()
     if (outermost)
         leaveScopeOnThisThread();
 }
-} // namespace zelk
+
+bool OptionalMessageManagerLock::callerIsInStepWithMessageThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+}
+} // namespace zelk::platform

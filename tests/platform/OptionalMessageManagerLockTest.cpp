@@ -2,7 +2,7 @@
 // is the message thread, and it delivers messages only while it pumps, so a
 // host thread gets the lock only then.
 
-#include "framework/state/OptionalMessageManagerLock.h"
+#include "platform/OptionalMessageManagerLock.h"
 #include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace
 {
-using zelk::OptionalMessageManagerLock;
+using zelk::platform::OptionalMessageManagerLock;
 
 constexpr int shortWaitMs = 50;
 constexpr int longWaitMs = 60000; // never reached: a scope that waits this long has failed
@@ -108,4 +108,40 @@ TEST (OptionalMessageManagerLock, EachThreadAndEachOuterScopeGoesForTheLockOnIts
     EXPECT_TRUE (secondLocked);
     EXPECT_FALSE (nestedLocked);
     EXPECT_TRUE (againLocked);
+}
+
+// A scope whose deadline has passed does not wait at all. Only the message
+// thread and a thread that holds the lock run in step with the message
+// thread; a thread whose scope gave up does not.
+TEST (OptionalMessageManagerLock, APassedDeadlineIsNotWaitedForAndOnlyAHeldLockIsInStep)
+{
+    EXPECT_TRUE (OptionalMessageManagerLock::callerIsInStepWithMessageThread());
+
+    bool pastLocked = true, pastInStep = true, heldLocked = false, heldInStep = false;
+    auto pastWait = std::chrono::steady_clock::duration::max();
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+        {
+            {
+                const auto start = OptionalMessageManagerLock::Clock::now();
+                const OptionalMessageManagerLock past (start - std::chrono::seconds (1));
+                pastWait = OptionalMessageManagerLock::Clock::now() - start;
+                pastLocked = past.isLocked();
+                pastInStep = OptionalMessageManagerLock::callerIsInStepWithMessageThread();
+            }
+
+            const OptionalMessageManagerLock held (OptionalMessageManagerLock::Clock::now() + std::chrono::milliseconds (longWaitMs));
+            heldLocked = held.isLocked();
+            heldInStep = OptionalMessageManagerLock::callerIsInStepWithMessageThread();
+            done = true; });
+
+    pumpUntil (done);
+    host.join();
+
+    EXPECT_FALSE (pastLocked);
+    EXPECT_FALSE (pastInStep);
+    EXPECT_LT (pastWait, std::chrono::milliseconds (longWaitMs / 2));
+    EXPECT_TRUE (heldLocked);
+    EXPECT_TRUE (heldInStep);
 }
