@@ -6,7 +6,7 @@
 #include "gui/PresetManagerFixture.h"
 
 #include "common/ScopedFileSizeLimit.h"
-#include "common/ScopedNoFreeFileHandles.h"
+#include "common/ScopedOutOfDescriptors.h"
 
 #include <map>
 #include <optional>
@@ -64,7 +64,7 @@ struct FailureFixture : ManagerFixture
             std::optional<kestra_test::ScopedFileSizeLimit> fullDisk;
             if (c.sizeLimit > 0)
                 fullDisk.emplace (c.sizeLimit);
-            std::optional<kestra_test::ScopedNoFreeFileHandles> handlesTaken;
+            std::optional<kestra_test::ScopedOutOfDescriptors> handlesTaken;
             if (c.noFreeFileHandles)
                 handlesTaken.emplace();
 
