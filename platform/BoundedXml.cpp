@@ -1,6 +1,7 @@
 #include "platform/BoundedXml.h"
 
 #include "platform/FileReadCalls.h"
+#include "platform/FileSystemEntries.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -415,11 +416,7 @@ FileReading readBoundedFile (const juce::File& file, std::size_t maxBytes)
 
     // Only a regular file is read at all, and anything else is not even
     // opened where that shows beforehand: opening a device can act on it.
-    struct stat beforeOpening
-    {
-    };
-
-    if (::stat (path, &beforeOpening) == 0 && ! S_ISREG (beforeOpening.st_mode))
+    if (const auto kind = entryKindOf (file); kind == EntryKind::folder || kind == EntryKind::other)
         return { Outcome::refused, {} };
 
     // Non-blocking, so that a pipe put in the file's place meanwhile cannot
