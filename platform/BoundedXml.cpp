@@ -352,7 +352,6 @@ bool readUpTo (int descriptor, std::size_t measuredSize, std::size_t limit, std:
         {
             // It has grown since: on towards the bound, never beyond it.
             const auto larger = std::min (limit + 1, 2 * got);
-            bytes.reserve (larger);
             bytes.resize (larger);
         }
     }

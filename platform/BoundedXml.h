@@ -64,7 +64,8 @@ struct XmlFileReading
 };
 
 /** What reading a file's bytes came to: nothing there, something there that
-    was refused (no regular file, over the bound, not readable), or read. */
+    could not be opened or read now (failed), something there that was
+    refused (no regular file, over the bound), or read. */
 struct FileReading
 {
     using Outcome = XmlFileReading::Outcome;

@@ -59,6 +59,19 @@ std::string realFolder (const std::string& folder)
     return result;
 }
 
+/** `name` in the folder that `path` lies in, that folder taken as the system
+    finds it (through any links of its own path, ".." stepping out of where
+    the system reached); empty when the folder cannot be reached. */
+std::string inRealFolderOf (const std::string& path, const std::string& name)
+{
+    const auto slash = path.find_last_of ('/');
+    const auto folder = realFolder (slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash));
+    if (folder.empty())
+        return {};
+
+    return folder + (folder == "/" ? "" : "/") + name;
+}
+
 long pathConfiguration (const juce::File& folder, int name, long fallback)
 {
     errno = 0;
@@ -160,11 +173,9 @@ juce::File followLinks (const juce::File& file)
             // folder is taken as the system finds it.
             if (links > 0)
             {
-                const auto slash = path.find_last_of ('/');
-                const auto folder = realFolder (slash == 0 ? std::string ("/") : path.substr (0, slash));
-                if (folder.empty())
+                path = inRealFolderOf (path, path.substr (path.find_last_of ('/') + 1));
+                if (path.empty())
                     return {};
-                path = folder + (folder == "/" ? "" : "/") + path.substr (slash + 1);
             }
 
             if (! isUtf8 (path.data(), path.size()))
@@ -186,12 +197,9 @@ juce::File followLinks (const juce::File& file)
 
         // A relative link counts from the folder the link lies in, as the
         // system finds it (through any links of the folder's own path).
-        const auto slash = path.find_last_of ('/');
-        const auto folder = realFolder (slash == 0 ? std::string ("/") : path.substr (0, slash));
-        if (folder.empty())
+        path = inRealFolderOf (path, target);
+        if (path.empty())
             return {};
-
-        path = folder + (folder == "/" ? "" : "/") + target;
     }
 
     return {}; // a loop

@@ -60,7 +60,8 @@ bool enterBefore (const juce::MessageManager::Lock& lock, OptionalMessageManager
             {
                 std::unique_lock<std::mutex> guard (mutex);
                 if (! finished.wait_until (guard, deadline, [&] { return done; }))
-                    lock.abort(); });
+                    lock.abort();
+            });
     }
     catch (...)
     {

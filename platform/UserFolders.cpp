@@ -1,12 +1,9 @@
 #include "platform/UserFolders.h"
 
-#include <cerrno>
+#include "platform/BoundedXml.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace zelk::platform
 {
@@ -14,46 +11,6 @@ namespace
 {
 constexpr const char* userDirsFileName = "user-dirs.dirs";
 constexpr const char* documentsKey = "XDG_DOCUMENTS_DIR";
-
-/** The bytes of a regular file of at most `limit` bytes; empty for anything
-    else (no file, a pipe, a device, a folder, a larger file, a read error).
-    Opened without waiting, so a pipe with no writer cannot hold the caller. */
-std::vector<char> readSmallRegularFile (const juce::File& file, std::size_t limit)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-
-    std::vector<char> bytes;
-    struct stat info
-    {
-    };
-
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (std::size_t) info.st_size <= limit)
-    {
-        // One byte more than the limit shows a file that grew meanwhile.
-        bytes.resize (limit + 1);
-        std::size_t got = 0;
-        while (got < bytes.size())
-        {
-            const auto result = ::read (fd, bytes.data() + got, bytes.size() - got);
-            if (result == 0)
-                break;
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result < 0)
-            {
-                got = bytes.size();
-                break;
-            }
-            got += (std::size_t) result;
-        }
-        bytes.resize (got <= limit ? got : 0);
-    }
-
-    ::close (fd);
-    return bytes;
-}
 
 /** The folder a line of user-dirs.dirs gives the key, as the desktop writes
     it: KEY="$HOME/Folder" or KEY="/absolute/folder". Invalid otherwise. */
@@ -106,9 +63,12 @@ juce::File getRoamingAppDataFolder()
 juce::File getUserDocumentsFolder()
 {
     const auto home = getUserHomeFolder();
-    const auto bytes = readSmallRegularFile (getUserConfigFolder().getChildFile (userDirsFileName), maxUserDirsFileBytes);
+    // Read as every file from outside is: a regular file within its bound
+    // only, opened without waiting.
+    const auto reading = readBoundedFile (getUserConfigFolder().getChildFile (userDirsFileName), maxUserDirsFileBytes);
+    const auto& bytes = reading.bytes;
 
-    if (! bytes.empty())
+    if (reading.outcome == FileReading::Outcome::read && ! bytes.empty())
     {
         const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         for (const auto& line : juce::StringArray::fromLines (text))

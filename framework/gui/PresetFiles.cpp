@@ -10,11 +10,6 @@ namespace zelk
 {
 namespace
 {
-bool isHiddenName (const juce::String& name)
-{
-    return name.startsWithChar ('.');
-}
-
 /** What the menu order compares, taken from a file once: a sort compares
     each file many times, and taking the names apart each time would cost a
     large folder most of its listing time. */
@@ -116,13 +111,15 @@ private:
 
         for (const auto& entry : listing.entries)
         {
-            if (isHiddenName (entry.name) || ! isNameablePresetEntry (entry.name))
+            auto child = folder.getChildFile (entry.name);
+
+            if (isHiddenFromPresetMenus (child) || ! isNameablePresetEntry (entry.name))
                 continue;
 
             if (entry.kind == platform::EntryKind::regularFile && matches (entry.name))
-                presets.push_back (folder.getChildFile (entry.name));
+                presets.push_back (std::move (child));
             else if (entry.kind == platform::EntryKind::folder && depth < maxPresetFolderDepth)
-                subfolders.push_back (folder.getChildFile (entry.name));
+                subfolders.push_back (std::move (child));
         }
 
         count.presetsFound += (int) presets.size();
