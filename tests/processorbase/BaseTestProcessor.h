@@ -11,19 +11,13 @@
 #include "framework/state/PluginProcessor.h"
 #include "framework/state/PredefinedRanges.h"
 #include "framework/state/StateIds.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own message dispatch (the body of its message loop); modal loops are
-// not built here, so the tests deliver pending messages with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace basetest
 {
@@ -214,14 +208,7 @@ protected:
 
     /** Delivers every message waiting for the message thread (change
         broadcasts, posted calls), as the message loop would. */
-    static void runMessageLoop()
-    {
-        for (int i = 0; i < maxMessagesPerRun && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-    }
-
-    static constexpr int maxMessagesPerRun = 10000;
+    static void runMessageLoop() { kestra_test::pumpMessages(); }
 
     /** Runs the work on a host thread while this (the message) thread
         delivers its messages; the host thread's message-manager lock is
