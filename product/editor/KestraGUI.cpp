@@ -587,13 +587,12 @@ void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifi
 
 void KestraGUI::commitFieldText (juce::Label& field, const juce::Identifier& property, const zelk::ParameterRange& range)
 {
+    // No number is no edit. Either way the field shows the value's own text
+    // again: a value typed as it stood (" -30 dB" for -30) writes nothing new,
+    // so no change would bring the text back.
     if (const auto value = zelk::PopupValueEditor::readTypedValueInRange (range, field.getText()))
-    {
         paramsTree.setProperty (property, static_cast<double> (*value));
-        return;
-    }
 
-    // No number: no edit; the field shows the value again.
     const auto current = static_cast<double> (paramsTree.getTree().getProperty (property));
     field.setText (range.valueToText (static_cast<float> (current)), juce::dontSendNotification);
 }

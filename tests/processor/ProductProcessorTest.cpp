@@ -191,8 +191,8 @@ TEST (KestraParameters, HostTextsReadInfinitiesAsTheEndsOfTheRange)
 
         for (const auto& t : texts)
         {
-            const auto expected = t.reading == Reading::bottom ? 0.0f
-                                  : t.reading == Reading::top  ? 1.0f
+            const auto expected = t.reading == Reading::bottom     ? 0.0f
+                                  : t.reading == Reading::top      ? 1.0f
                                   : t.reading == Reading::noNumber ? normalisedOf (0.0f)
                                                                    : normalisedOf (-12.0f);
             EXPECT_NEAR (parameter.getValueForText (t.text), expected, 1.0e-6f) << parameter.getName (0) << ": \"" << t.text << "\"";
