@@ -9,6 +9,7 @@
 #include "framework/gui/MessageThread.h"
 #include "framework/gui/PresetGUIManager.h"
 #include "framework/gui/ScalablePluginEditor.h"
+#include "framework/gui/ValueField.h"
 #include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
 #include "platform/HighResolutionClock.h"
@@ -397,7 +398,7 @@ void KestraGUI::buildLevelRow (bool sPart)
     slider->setTooltip (tooltip);
     addAndMakeVisible (*slider);
 
-    field = std::make_unique<juce::Label> (name, juce::String());
+    field = std::make_unique<zelk::ValueField> (name, juce::String());
     zelk::setParameterIdProperty (*field, index);
     field->setJustificationType (juce::Justification::centred);
     field->setFont (zelk::getFontLargeCondensed());
@@ -510,7 +511,7 @@ void KestraGUI::buildThresholdRow (int row)
     setUpCaption (*second, r.secondText, r.tooltip, labelText, r.parameterIndex);
     addAndMakeVisible (*second);
 
-    field = std::make_unique<juce::Label> (juce::String (r.name) + " value", juce::String());
+    field = std::make_unique<zelk::ValueField> (juce::String (r.name) + " value", juce::String());
     zelk::setParameterIdProperty (*field, r.parameterIndex);
     field->setJustificationType (juce::Justification::centred);
     field->setEditable (true, false, false);
