@@ -639,7 +639,7 @@ void KestraWaveformDisplay::applySRangeSwitch()
 
 void KestraWaveformDisplay::commitTypedValue (juce::Label& label, const juce::Identifier& property, const ParameterRange& range)
 {
-    // Unreadable or non-finite text is no edit: the label shows the value again.
+    // Text that is no value in full is no edit; either way the label shows the value again.
     if (const auto value = PopupValueEditor::readTypedValueInRange (range, label.getText()))
         writeParam (property, (double) *value);
 
