@@ -745,6 +745,50 @@ void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source
     }
 }
 
+void removeStateNotLaidOver (juce::ValueTree& destination, const juce::ValueTree& saved, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    if (! destination.isValid() || ! saved.isValid() || ! source.isValid() || destination.getType() != source.getType())
+        return;
+
+    for (int i = saved.getNumProperties(); --i >= 0;)
+        if (const auto name = saved.getPropertyName (i); ! source.hasProperty (name))
+            destination.removeProperty (name, undoManager);
+
+    // The same pairing by type and occurrence as the merge's. The saved copy
+    // leaves out whole children of the transient types only, so each of its
+    // children is the same occurrence of its type in the destination.
+    std::map<juce::Identifier, std::vector<juce::ValueTree>> destinationChildren, sourceChildren;
+    for (auto child : destination)
+        destinationChildren[child.getType()].push_back (child);
+    for (auto child : source)
+        sourceChildren[child.getType()].push_back (child);
+
+    std::map<juce::Identifier, std::size_t> occurrences;
+    std::vector<juce::ValueTree> notLaidOver;
+
+    for (const auto& savedChild : saved)
+    {
+        const auto type = savedChild.getType();
+        const auto occurrence = occurrences[type]++;
+        const auto& inDestination = destinationChildren[type];
+
+        if (occurrence >= inDestination.size())
+            continue;
+
+        auto child = inDestination[occurrence];
+        const auto& inSource = sourceChildren[type];
+
+        if (occurrence < inSource.size())
+            removeStateNotLaidOver (child, savedChild, inSource[occurrence], undoManager);
+        else
+            notLaidOver.push_back (child);
+    }
+
+    // Removed once all are paired: a removal renumbers the later ones.
+    for (auto& child : notLaidOver)
+        destination.removeChild (child, undoManager);
+}
+
 void removeChildrenOfType (juce::ValueTree tree, const juce::Identifier& type, juce::UndoManager* undoManager)
 {
     if (! tree.isValid())
