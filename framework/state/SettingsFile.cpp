@@ -173,19 +173,26 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         entry.asXml.reset();
     };
 
+    const auto elementsOf = [] (const WrittenEntry& e)
+    { return e.isXml() ? e.xmlItems : 0; };
+    const auto bytesSavedAsText = [] (const WrittenEntry& e)
+    { return e.isXml() ? (double) e.xmlBytes - (double) e.textBytes : 0.0; };
+    const auto bytesOf = [] (const WrittenEntry& e)
+    { return e.bytes(); };
+
     // Too many elements: the values with the most go to text first.
-    for (auto* entry : byWeight ([] (const WrittenEntry& e) { return e.isXml() ? e.xmlItems : 0; }))
+    for (auto* entry : byWeight (elementsOf))
         if (items > settingsFileBounds.maxItems && entry->isXml())
             storeAsText (*entry);
 
     // Too many bytes: the values whose text is shortest beside their
     // elements go to text first (escaped, text can be the longer form).
-    for (auto* entry : byWeight ([] (const WrittenEntry& e) { return e.isXml() ? (double) e.xmlBytes - (double) e.textBytes : 0.0; }))
+    for (auto* entry : byWeight (bytesSavedAsText))
         if (bytes > settingsFileBounds.maxBytes && entry->isXml() && entry->textBytes < entry->xmlBytes)
             storeAsText (*entry);
 
     // Still too much: the heaviest values are not written.
-    for (auto* entry : byWeight ([] (const WrittenEntry& e) { return e.bytes(); }))
+    for (auto* entry : byWeight (bytesOf))
     {
         if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
             break;

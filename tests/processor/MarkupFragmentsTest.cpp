@@ -159,7 +159,8 @@ TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileRetur
     for (const auto i : *read)
     {
         const auto& file = (*files)[i];
-        SCOPED_TRACE (testing::Message() << "case " << i << ":\n" << file.bytes);
+        SCOPED_TRACE (testing::Message() << "case " << i << ":\n"
+                                         << file.bytes);
 
         if (file.isSettings)
         {
