@@ -213,7 +213,19 @@ void PluginProcessor::loadPresetFile (const juce::File& file)
 
     // Within the state's bound and never blocking: a preset that is a pipe,
     // a device or a link to one (/dev/zero never ends) is refused at once.
-    const auto reading = platform::readBoundedFile (file, maxStateBytes);
+    // The buffer takes the file's size, at most the bound: only a host whose
+    // memory has run out fails it, and that failure stays here (this runs
+    // inside the constructor for the "Init" preset).
+    platform::FileReading reading;
+
+    try
+    {
+        reading = platform::readBoundedFile (file, maxStateBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return;
+    }
 
     if (reading.outcome != platform::FileReading::Outcome::read)
         return;
