@@ -62,11 +62,11 @@ public:
     /** Reads the scheme file of that name ("dark" and "dark.xml" both read
         dark.xml) from the scheme folder; its entries replace colours of the
         same ids. The exact file name is tried first, then one that differs
-        only in case (findSchemeFile). A name that would lead outside the folder is refused.
-        False, with nothing changed, when the name is refused, the file is
-        missing or no regular file, the XML is over the bounds of a scheme,
-        holds a document type or does not parse, or its root has no child
-        elements. The file itself is left as it lies. */
+        only in case (findSchemeFile). A name that would lead outside the
+        folder is refused. False, with nothing changed, when the name is
+        refused, the file is missing or no regular file, the XML is over the
+        bounds of a scheme, holds a document type or does not parse, or its
+        root has no child elements. The file itself is left as it lies. */
     bool loadScheme (const juce::String& name);
 
 private:
