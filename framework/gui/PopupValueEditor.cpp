@@ -223,10 +223,14 @@ std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& ran
         return finiteValue (range.textToValue (typed));
 
     // A unit may follow the value, with or without blanks before it ("-30 dB",
-    // "-30dB"); a named value may carry it too ("-∞ dB").
-    // The longer unit is tried first, so that "kHz" is not taken for "Hz".
+    // "-30dB"); a named value may carry it too ("-∞ dB"). A unit of
+    // thousands may be typed as its prefix alone ("1.5k"), which the range
+    // reads as the unit. The longer unit is tried first, so that "kHz" is
+    // not taken for "Hz".
     auto body = typed;
-    auto units = std::array<juce::String, 2> { range.getUnit (range.min), range.getUnit (range.max) };
+    const auto unitOfMax = range.getUnit (range.max);
+    const auto thousandsPrefix = unitOfMax.length() > 1 && unitOfMax.startsWithChar ('k') ? juce::String ("k") : juce::String();
+    auto units = std::array<juce::String, 3> { range.getUnit (range.min), unitOfMax, thousandsPrefix };
     std::sort (units.begin(), units.end(), [] (const auto& a, const auto& b)
         { return a.length() > b.length(); });
 

@@ -8,6 +8,7 @@
 #include "framework/gui/BorderlessPopup.h"
 #include "framework/gui/ColourScheme.h"
 #include "framework/gui/PopupValueEditor.h"
+#include "framework/state/ParameterRangeFrequency.h"
 #include "platform/ForegroundWindow.h"
 
 #include <gtest/gtest.h>
@@ -357,5 +358,33 @@ TEST_F (PopupValueEditorTest, IsWideEnoughForItsCaption)
     popup = zelk::openPopupValueEditor (longCaption, "1", { 10, 10, 40, 20 }, editor.get(), nullptr, &target);
     const auto captionWidth = static_cast<int> (std::ceil (popup->caption.getFont().getStringWidthFloat (longCaption)));
     EXPECT_EQ (popup->getWidth(), captionWidth + 16);
+}
+TEST (PopupValueEditorText, AFrequencyIsTypedInHertzOrThousands)
+{
+    const zelk::ParameterRangeFrequency range;
+    struct Case
+    {
+        const char* typed;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        { "250", 250.0f },
+        { "250 Hz", 250.0f },
+        { "2kHz", 2000.0f },
+        { "1.5k", 1500.0f },
+        { "1,5 K", 1500.0f },
+        { "1.5kk", std::nullopt },
+        { "k", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = PopupValueEditor::readTypedValue (range, c.typed);
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.typed;
+        if (c.expected)
+        {
+            EXPECT_FLOAT_EQ (*value, *c.expected) << c.typed;
+        }
+    }
 }
 } // namespace
