@@ -1,9 +1,9 @@
 // Hostile files where the plug-in reads them as it loads, through the built
 // Kestra.vst3 as a DAW loads it: the settings file, the registry stand-in and
-// the "Init" preset, nested without end, naming /dev/zero as their document
-// type, holding an instruction that JUCE's parser steps back to for ever, or
-// no file at all (a pipe, a link to a device); and a host state that holds
-// such XML. Each load is watched, so that a hang fails the test. (The colour
+// the "Init" preset, nested without end (in plain sight, behind a name, or in
+// overlong UTF-8 forms), naming /dev/zero as their document type, holding an
+// instruction that JUCE's parser steps back to for ever, or no file at all (a
+// pipe, a link to a device); and a host state that holds such XML. Each load is watched, so that a hang fails the test. (The colour
 // scheme, read when the editor opens, is a HostEditor test.)
 
 #include "tests/common/FileBytes.h"
@@ -120,6 +120,7 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
     const InitCase inits[] = {
         { "an instruction before text", write (kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot)) },
         { "nesting behind a name", write (kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot)) },
+        { "nesting in overlong UTF-8 forms", write (kestra_test::nestingInOverlongFormsXml ("plugindata", params, stateRoot)) },
         { "a pipe", [&init]
             { ASSERT_EQ (mkfifo (init.getFullPathName().toRawUTF8(), 0600), 0); } },
         { "a link to /dev/zero", linkTo ("/dev/zero") },
@@ -147,7 +148,8 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
     kestra.setPlain ("level S", -6.0);
 
     for (const auto& bytes : { kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot),
-             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot) })
+             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot),
+             kestra_test::nestingInOverlongFormsXml ("plugindata", params, stateRoot) })
     {
         const kestra_test::ScopedHangWatch watch ("a host state with hostile XML");
         kestra.setPluginChunk (juce::MemoryBlock (bytes.data(), bytes.size()));
