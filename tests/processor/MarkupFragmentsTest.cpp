@@ -2,14 +2,17 @@
 // it loads: its own state chunk and the settings file as it writes them, with
 // fragments of markup put in at random places. Each read must return (within
 // a deadline, so that a parser that loops fails here instead of holding the
-// run), whether it reads the file or refuses it.
+// run), whether it reads the file or refuses it; what the XML reader takes
+// from them is the tree that JUCE's parser reads from the same text.
 
 #include "ProcessorTestSupport.h"
 
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/StateChunk.h"
+#include "platform/BoundedXml.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/ReturnsInTime.h"
+#include "tests/common/XmlTreeText.h"
 
 #include <gtest/gtest.h>
 
@@ -77,23 +80,34 @@ std::string textOf (const juce::MemoryBlock& block)
 {
     return { static_cast<const char*> (block.getData()), block.getSize() };
 }
+
+/** The files as the plug-in writes them: its state, and the settings file
+    that the last instance writes as it goes. */
+struct WrittenFiles
+{
+    std::string state, settings;
+};
+
+WrittenFiles writtenFiles (const juce::File& settingsLocation)
+{
+    settingsLocation.getParentDirectory().deleteRecursively();
+
+    WrittenFiles files;
+    {
+        auto processor = processor_test::makeProcessor (false);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        files.state = textOf (chunk);
+    }
+    files.settings = kestra_test::bytesOf (settingsLocation);
+    return files;
+}
 } // namespace
 
 TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileReturn)
 {
     const auto location = zelk::getSettingsFileLocation();
-    location.getParentDirectory().deleteRecursively();
-
-    // The files as the plug-in writes them: its state, and the settings file
-    // that the last instance writes as it goes.
-    std::string state;
-    {
-        auto processor = processor_test::makeProcessor (false);
-        juce::MemoryBlock chunk;
-        processor->getStateInformation (chunk);
-        state = textOf (chunk);
-    }
-    const auto settings = kestra_test::bytesOf (location);
+    const auto [state, settings] = writtenFiles (location);
     ASSERT_EQ (state.rfind ("<?xml", 0), 0u);
     ASSERT_NE (settings.find ("<PROPERTIES>"), std::string::npos);
 
@@ -137,4 +151,45 @@ TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileRetur
     EXPECT_LT (read->load(), 3800);
 
     location.getParentDirectory().deleteRecursively();
+}
+
+TEST (KestraFilesFromOutside, WhatTheReaderTakesFromMarkupFragmentsIsWhatJucesParserReads)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    const auto [state, settings] = writtenFiles (location);
+    location.getParentDirectory().deleteRecursively();
+
+    // JUCE's parser is the reference; it is quick on what the reader takes
+    // (a reader that took what JUCE hangs on fails at the deadline).
+    const auto files = std::make_shared<const std::vector<MarkedUpFile>> (markedUpFiles (state, settings, 4000));
+    const auto compared = std::make_shared<std::atomic<int>> (0);
+    const auto firstDifference = std::make_shared<std::string>();
+
+    const bool returned = kestra_test::returnsWithin (kestra_test::hangDeadline, [files, compared, firstDifference]
+        {
+            constexpr zelk::platform::XmlBounds bounds { zelk::maxStateBytes, zelk::maxStateDepth, zelk::maxStateItems };
+
+            for (const auto& file : *files)
+            {
+                const auto ours = zelk::platform::parseBoundedXml (file.bytes.data(), file.bytes.size(), bounds);
+
+                if (ours == nullptr)
+                    continue;
+
+                const auto juces = juce::XmlDocument::parse (juce::String::createStringFromData (file.bytes.data(), (int) file.bytes.size()));
+                const auto oursText = kestra_test::xmlTreeText (ours.get());
+                const auto jucesText = kestra_test::xmlTreeText (juces.get());
+
+                if (oursText != jucesText)
+                {
+                    *firstDifference = file.bytes + "\nread as\n" + oursText + "JUCE reads\n" + jucesText;
+                    return;
+                }
+
+                ++*compared;
+            } });
+
+    ASSERT_TRUE (returned) << "a read did not return";
+    EXPECT_EQ (*firstDifference, "");
+    EXPECT_GT (compared->load(), 200);
 }
