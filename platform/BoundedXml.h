@@ -62,9 +62,8 @@ struct XmlFileReading
     std::unique_ptr<juce::XmlElement> root; // only when read
 
     /** When read: the bytes are UTF-8 (or UTF-16 with its mark) as they lie,
-        so that a parser reading the file itself (JUCE's, which steps over
-        other bytes blindly) reads the very text that was checked. Other bytes
-        are read as Windows-1252 here. */
+        as JUCE writes its files. Other bytes are read as Windows-1252 here,
+        which a reader of JUCE's own files may refuse. */
     bool isUnicodeText = false;
 };
 

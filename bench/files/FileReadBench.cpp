@@ -181,7 +181,7 @@ constexpr std::int64_t stateSizes[] = { mebibyte, 4 * mebibyte, (std::int64_t) z
 
 void withSizes (benchmark::internal::Benchmark* b, bool large)
 {
-    b->ArgName ("bytes")->Unit (benchmark::kMillisecond);
+    b->ArgName ("bytes")->Unit (benchmark::kMillisecond)->MinTime (1.0);
     for (const auto size : smallSizes)
         b->Arg (size);
     if (large)
@@ -194,7 +194,7 @@ BENCHMARK (stateChunk)->Apply ([] (auto* b)
 BENCHMARK (presetFile)->Apply ([] (auto* b)
     { withSizes (b, true); });
 // The settings file's bound is 256 KiB: measured within it.
-BENCHMARK (settingsFile)->ArgName ("bytes")->Unit (benchmark::kMillisecond)->Arg (16 * kibibyte)->Arg (64 * kibibyte)->Arg (256 * kibibyte);
+BENCHMARK (settingsFile)->ArgName ("bytes")->Unit (benchmark::kMillisecond)->MinTime (1.0)->Arg (16 * kibibyte)->Arg (64 * kibibyte)->Arg (256 * kibibyte);
 BENCHMARK (textAlone)->Apply ([] (auto* b)
     { withSizes (b, true); });
 BENCHMARK (juceParser)->Apply ([] (auto* b)
