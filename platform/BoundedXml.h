@@ -14,15 +14,20 @@ namespace zelk::platform
     JUCE's parser recurses once per nesting level without a limit, expands the
     entities of a document type declaration without a limit, and, given a
     file, opens whatever file a declaration names; it steps back without end
-    over an instruction inside an element that text follows, and it asks the
-    host's locale where a name with letters beyond ASCII ends. So the text is
-    checked before JUCE parses it: its size, its nesting depth and its number
-    of elements, attributes and CDATA sections stay within the bounds of its
-    kind, tags are well formed with ASCII names, an instruction inside an
-    element is followed by the next tag, and any "<!" other than a comment or
-    a CDATA section (a document type declaration, say) is refused. What passes,
-    the parser reads in one pass as the check did. JUCE then parses the
-    checked text from memory, so it opens no file of its own. Any thread. */
+    over an instruction inside an element that text follows, asks the host's
+    locale where a name with letters beyond ASCII ends, reads characters
+    written in overlong UTF-8 forms as the markup they stand for, and appends
+    each reference of an attribute value to the whole value, which costs time
+    by the square of their number. So these files are not given to it: the
+    plug-in's own reader (BoundedXmlParser) builds the very tree that JUCE's
+    parser builds, in one pass and in time and memory in proportion to the
+    text, and checks the text as it goes: its size, its nesting depth and its
+    number of elements, attributes and CDATA sections stay within the bounds
+    of its kind, tags are well formed with ASCII names, references are closed
+    by ';', an instruction inside an element is followed by the next tag, and
+    any "<!" other than a comment or a CDATA section (a document type
+    declaration, say) is refused. Nothing is read from any other file. Any
+    thread. */
 
 /** What one kind of file may hold; anything beyond is refused whole. */
 struct XmlBounds
@@ -57,9 +62,8 @@ struct XmlFileReading
     std::unique_ptr<juce::XmlElement> root; // only when read
 
     /** When read: the bytes are UTF-8 (or UTF-16 with its mark) as they lie,
-        so that a parser reading the file itself (JUCE's, which steps over
-        other bytes blindly) reads the very text that was checked. Other bytes
-        are read as Windows-1252 here. */
+        as JUCE writes its files. Other bytes are read as Windows-1252 here,
+        which a reader of JUCE's own files may refuse. */
     bool isUnicodeText = false;
 };
 

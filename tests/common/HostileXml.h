@@ -67,6 +67,18 @@ inline std::string nestingBehindANameXml (const std::string& root, const std::st
     return text + "\"/></" + root + ">\n";
 }
 
+/** The root element holding one entry, then 60,000 levels of elements
+    whose '<' and '>' are written in two bytes (0xC0 0xBC, 0xC0 0xBE), a form
+    longer than their own: text to a check that reads bytes, markup to JUCE's
+    parser, which reads them as the characters and recurses once per level. */
+inline std::string nestingInOverlongFormsXml (const std::string& root, const std::string& entry, const std::string& rootAttributes = {})
+{
+    std::string text = xmlDeclaration + startTag (root, rootAttributes) + entry;
+    for (int i = 0; i < 60000; ++i)
+        text += "\xc0\xbcn\xc0\xbe";
+    return text + "</" + root + ">\n";
+}
+
 /** The hostile files of one kind. `entry` is an entry of that kind whose one
     value is written "&x;"; `otherFile` is a file whose text (the entity x of a
     document type) must never reach that value; `maxBytes` is the kind's size
@@ -101,6 +113,7 @@ inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const s
         { "over the size bound", oversized },
         { "an instruction before text inside an element", instructionBeforeTextXml (root, entry, rootAttributes) },
         { "nesting behind a name that the parser ends sooner", nestingBehindANameXml (root, entry, rootAttributes) },
+        { "nesting in overlong UTF-8 forms", nestingInOverlongFormsXml (root, entry, rootAttributes) },
     };
 }
 

@@ -1,11 +1,12 @@
 // Hostile files where the plug-in reads them as it loads, through the built
 // Kestra.vst3 as a DAW loads it: the settings file, the registry stand-in and
-// the "Init" preset, nested without end, naming /dev/zero as their document
-// type, holding an instruction that JUCE's parser steps back to for ever, or
-// no file at all (a pipe, a link to a device); and a host state that holds
-// such XML, or a binary value whose stated size its text does not hold. Each
-// load is watched, so that a hang fails the test, and what the plug-in then
-// saves must read back. (The colour scheme, read when the editor opens, is a
+// the "Init" preset, nested without end (in plain sight, behind a name, or in
+// overlong UTF-8 forms), naming /dev/zero as their document type, holding an
+// instruction that JUCE's parser steps back to for ever, or no file at all (a
+// pipe, a link to a device); and a host state that holds such XML, or a
+// binary value whose stated size its text does not hold. Each load is
+// watched, so that a hang fails the test, and what the plug-in then saves
+// must read back. (The colour scheme, read when the editor opens, is a
 // HostEditor test.)
 
 #include "tests/common/FileBytes.h"
@@ -133,6 +134,7 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
         { "a binary value of a negative size", write (claims[3]) },
         { "an instruction before text", write (kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot)) },
         { "nesting behind a name", write (kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot)) },
+        { "nesting in overlong UTF-8 forms", write (kestra_test::nestingInOverlongFormsXml ("plugindata", params, stateRoot)) },
         { "a pipe", [&init]
             { ASSERT_EQ (mkfifo (init.getFullPathName().toRawUTF8(), 0600), 0); } },
         { "a link to /dev/zero", linkTo ("/dev/zero") },
@@ -162,6 +164,7 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
 
     for (const auto& bytes : { kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot),
              kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot),
+             kestra_test::nestingInOverlongFormsXml ("plugindata", params, stateRoot),
              claims[0],
              claims[1],
              claims[2],

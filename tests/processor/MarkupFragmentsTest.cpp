@@ -2,16 +2,19 @@
 // it loads: its own state chunk and the settings file as it writes them, with
 // fragments of markup put in at random places. Each read must return (within
 // a deadline, so that a parser that loops fails here instead of holding the
-// run), whether it reads the file or refuses it; and what it read, the
-// plug-in writes so that it reads back with the same values.
+// run), whether it reads the file or refuses it; what it read, the plug-in
+// writes so that it reads back with the same values; and what the XML reader
+// takes from them is the tree that JUCE's parser reads from the same text.
 
 #include "ProcessorTestSupport.h"
 
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/StateChunk.h"
+#include "platform/BoundedXml.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/ReadsBack.h"
 #include "tests/common/ReturnsInTime.h"
+#include "tests/common/XmlTreeText.h"
 
 #include <gtest/gtest.h>
 
@@ -85,29 +88,40 @@ std::string textOf (const juce::MemoryBlock& block)
 {
     return { static_cast<const char*> (block.getData()), block.getSize() };
 }
+
+/** The files as the plug-in writes them: its state, and the settings file
+    that the last instance writes as it goes, here with a value that is XML,
+    which the file holds as an element. */
+struct WrittenFiles
+{
+    std::string state, settings;
+};
+
+WrittenFiles writtenFiles (const juce::File& settingsLocation)
+{
+    settingsLocation.getParentDirectory().deleteRecursively();
+
+    WrittenFiles files;
+    {
+        auto processor = processor_test::makeProcessor (false);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        files.state = textOf (chunk);
+    }
+    {
+        auto file = zelk::getSettingsFile();
+        file->setValue ("scheme", R"(<scheme name="x"><colour id="1" value="ff00ff00"/></scheme>)");
+        EXPECT_TRUE (file->save());
+    }
+    files.settings = kestra_test::bytesOf (settingsLocation);
+    return files;
+}
 } // namespace
 
 TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileReturn)
 {
     const auto location = zelk::getSettingsFileLocation();
-    location.getParentDirectory().deleteRecursively();
-
-    // The files as the plug-in writes them: its state, and the settings file
-    // that the last instance writes as it goes, here with a value that is
-    // XML, which the file holds as an element.
-    std::string state;
-    {
-        auto processor = processor_test::makeProcessor (false);
-        juce::MemoryBlock chunk;
-        processor->getStateInformation (chunk);
-        state = textOf (chunk);
-    }
-    {
-        auto file = zelk::getSettingsFile();
-        file->setValue ("scheme", R"(<scheme name="x"><colour id="1" value="ff00ff00"/></scheme>)");
-        ASSERT_TRUE (file->save());
-    }
-    const auto settings = kestra_test::bytesOf (location);
+    const auto [state, settings] = writtenFiles (location);
     ASSERT_NE (settings.find ("<scheme name"), std::string::npos);
     ASSERT_EQ (state.rfind ("<?xml", 0), 0u);
     ASSERT_NE (settings.find ("<PROPERTIES>"), std::string::npos);
@@ -130,8 +144,8 @@ TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileRetur
                     continue;
                 }
 
-                // The settings file as the plug-in reads it: checked, then
-                // read by JUCE when the check passes, else kept aside.
+                // The settings file as the plug-in reads it: read, or
+                // refused and kept aside.
                 removeSettingsFolderContent (location);
 
                 if (! location.replaceWithData (file.bytes.data(), file.bytes.size()))
@@ -179,4 +193,45 @@ TEST (KestraFilesFromOutside, MarkupFragmentsAnywhereInAStateOrSettingsFileRetur
     }
 
     location.getParentDirectory().deleteRecursively();
+}
+
+TEST (KestraFilesFromOutside, WhatTheReaderTakesFromMarkupFragmentsIsWhatJucesParserReads)
+{
+    const auto location = zelk::getSettingsFileLocation();
+    const auto [state, settings] = writtenFiles (location);
+    location.getParentDirectory().deleteRecursively();
+
+    // JUCE's parser is the reference; it is quick on what the reader takes
+    // (a reader that took what JUCE hangs on fails at the deadline).
+    const auto files = std::make_shared<const std::vector<MarkedUpFile>> (markedUpFiles (state, settings, 4000));
+    const auto compared = std::make_shared<std::atomic<int>> (0);
+    const auto firstDifference = std::make_shared<std::string>();
+
+    const bool returned = kestra_test::returnsWithin (kestra_test::hangDeadline, [files, compared, firstDifference]
+        {
+            constexpr zelk::platform::XmlBounds bounds { zelk::maxStateBytes, zelk::maxStateDepth, zelk::maxStateItems };
+
+            for (const auto& file : *files)
+            {
+                const auto ours = zelk::platform::parseBoundedXml (file.bytes.data(), file.bytes.size(), bounds);
+
+                if (ours == nullptr)
+                    continue;
+
+                const auto juces = juce::XmlDocument::parse (juce::String::createStringFromData (file.bytes.data(), (int) file.bytes.size()));
+                const auto oursText = kestra_test::xmlTreeText (ours.get());
+                const auto jucesText = kestra_test::xmlTreeText (juces.get());
+
+                if (oursText != jucesText)
+                {
+                    *firstDifference = file.bytes + "\nread as\n" + oursText + "JUCE reads\n" + jucesText;
+                    return;
+                }
+
+                ++*compared;
+            } });
+
+    ASSERT_TRUE (returned) << "a read did not return";
+    EXPECT_EQ (*firstDifference, "");
+    EXPECT_GT (compared->load(), 200);
 }

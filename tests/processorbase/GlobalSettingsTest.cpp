@@ -184,6 +184,17 @@ TEST_F (ProcessorBaseTest, AnUnreadableFileGivesTheDefaults)
     EXPECT_EQ (proc.getTimerInterval(), 33);
 }
 
+TEST_F (ProcessorBaseTest, CharacterNumbersWithLeadingZerosAreRead)
+{
+    // Well formed however many zeros lead (more than JUCE's parser reads):
+    // the file is read, not kept aside.
+    put (zelk::getSettingsFileLocation(), kestra_test::xmlDeclaration + R"(<PROPERTIES><VALUE name="guicolorscheme" val="&#x0000000041;&#0000000000066;"/></PROPERTIES>)");
+
+    BaseTestProcessor proc;
+    EXPECT_EQ (proc.globalParams[ids::guicolorscheme].toString(), "AB");
+    EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings"));
+}
+
 TEST_F (ProcessorBaseTest, AnInstanceBeingDestroyedHearsNoMoreSettings)
 {
     auto first = std::make_unique<BaseTestProcessor>();
