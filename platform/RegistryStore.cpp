@@ -80,7 +80,8 @@ bool writeStore (const juce::XmlElement& store)
 
 juce::File RegistryStore::getStoreFile()
 {
-    return getRoamingAppDataFolder().getChildFile (JucePlugin_Manufacturer).getChildFile (storeFileName);
+    const auto entry = juce::String (JucePlugin_Manufacturer) + "/" + storeFileName;
+    return getRoamingAppDataFolder (entry).getChildFile (entry);
 }
 
 juce::String RegistryStore::getValue (const juce::String& valuePath, const juce::String& defaultValue)

@@ -28,9 +28,11 @@ std::atomic<int> instanceCount { 0 };
 
 juce::File getSettingsFileLocation()
 {
-    return platform::getRoamingAppDataFolder()
-        .getChildFile (makerName)
-        .getChildFile (productName)
+    // Where the product's folder lies, as the data folder's default.
+    const auto productFolder = juce::String (makerName) + "/" + productName;
+
+    return platform::getRoamingAppDataFolder (productFolder)
+        .getChildFile (productFolder)
         .getChildFile (juce::String (productName) + "." + settingsFileSuffix);
 }
 

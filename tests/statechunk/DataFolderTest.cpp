@@ -33,7 +33,7 @@ protected:
         otherFolder().deleteRecursively();
     }
 
-    static juce::File makerFolder() { return zelk::platform::getRoamingAppDataFolder().getChildFile ("Varnholt"); }
+    static juce::File makerFolder() { return zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getChildFile ("Varnholt"); }
     static juce::File defaultDataFolder() { return makerFolder().getChildFile ("Kestra"); }
     static juce::File otherFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere"); }
 };
@@ -42,7 +42,7 @@ protected:
 TEST_F (DataFolderTest, DefaultFolderLiesInTheApplicationDataFolderAndIsCreated)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    ASSERT_TRUE (zelk::platform::getRoamingAppDataFolder().isAChildOf (home)); // never the real user's
+    ASSERT_TRUE (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").isAChildOf (home)); // never the real user's
 
     const auto folder = zelk::getDataFolder();
     EXPECT_EQ (folder, defaultDataFolder());
