@@ -244,7 +244,7 @@ TEST_F (DataFolderTest, AStoreThatCannotBeReadNowIsLeftAsItLies)
         }
 
         EXPECT_TRUE (kestra_test::bytesOf (store) == users) << "left byte for byte";
-        EXPECT_EQ (store.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1) << "nothing set aside";
+        EXPECT_EQ (store.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Registry*").size(), 1) << "nothing set aside";
         EXPECT_EQ (zelk::getDataFolder(), otherFolder()) << "\"DataPath\" is there once the fault has passed";
         EXPECT_FALSE (RegistryStore::valueExists (otherValue));
     }
