@@ -52,13 +52,15 @@ std::string writeUsersSettings()
     return kestra_test::bytesOf (zelk::getSettingsFileLocation());
 }
 
-/** The names of the files beside the settings file (a file set aside among them). */
+/** The names of the files beside the settings file (a file set aside among
+    them), but for the lock file that saves take their turns on. */
 juce::StringArray filesBesideSettings()
 {
     juce::StringArray names;
 
     for (const auto& file : zelk::getSettingsFileLocation().getParentDirectory().findChildFiles (juce::File::findFiles, false))
-        names.add (file.getFileName());
+        if (file.getFileName() != ".Kestra.settings.lock")
+            names.add (file.getFileName());
 
     names.sort (false);
     return names;
