@@ -67,7 +67,9 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
         // A file that could not be read when the object was made (the
         // process out of descriptors for a moment, say) is read again by
         // each new instance until it can be.
-        if (settingsFile == nullptr)
+        openedFile = settingsFile == nullptr;
+
+        if (openedFile)
             settingsFile = getSettingsFile().release();
         else
             settingsFile->rereadIfInMemoryOnly();
@@ -104,6 +106,11 @@ void GlobalSettings::startFollowingFile()
 
     // What other instances wrote since construction was broadcast to them alone.
     copyFileIntoTree();
+}
+
+bool GlobalSettings::saveFileNow()
+{
+    return settingsFile->save();
 }
 
 void GlobalSettings::stopFollowingFile()
