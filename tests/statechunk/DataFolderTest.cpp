@@ -2,6 +2,7 @@
 // store, in the private HOME that the test main sets up.
 
 #include "framework/state/DataFolder.h"
+#include "framework/state/GlobalSettings.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserFolders.h"
 #include "tests/common/FileBytes.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -341,4 +343,29 @@ TEST_F (DataFolderTest, ProcessesSettingValuesAtOnceLoseNoneOfThem)
         for (int n = 1; n <= changes; ++n)
             EXPECT_EQ (RegistryStore::getValue (key + name + juce::String (n)), juce::String (n)) << name << n;
     EXPECT_EQ (RegistryStore::getStoreFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".kestra-*"), 0);
+}
+
+TEST_F (DataFolderTest, TheUsersFolderInDotConfigStaysInUseBesideAnotherMakersFolder)
+{
+    // $XDG_CONFIG_HOME holds the maker's folder with another product in it;
+    // the user's presets and settings lie in ~/.config, where earlier
+    // versions kept them.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto dotConfig = home.getChildFile (".config");
+    const auto xdg = home.getChildFile ("xdg");
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (xdg.getChildFile ("Varnholt/Other").createDirectory());
+    ASSERT_TRUE (dotConfig.getChildFile ("Varnholt/Kestra/Presets").createDirectory());
+    ASSERT_TRUE (dotConfig.getChildFile ("Varnholt/Kestra/Presets/Bass.ksrapreset").replaceWithText ("the user's"));
+    setenv ("XDG_CONFIG_HOME", xdg.getFullPathName().toRawUTF8(), 1);
+
+    const auto users = dotConfig.getChildFile ("Varnholt/Kestra");
+    EXPECT_EQ (zelk::getDataFolder(), users);
+    EXPECT_TRUE (zelk::getPresetsFolder().getChildFile ("Bass.ksrapreset").existsAsFile());
+    EXPECT_EQ (zelk::getSettingsFileLocation(), users.getChildFile ("Kestra.settings"));
+    EXPECT_EQ (RegistryStore::getStoreFile(), xdg.getChildFile ("Varnholt/Registry.xml")) << "no store in ~/.config: the config folder's";
+
+    setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+    xdg.deleteRecursively();
+    dotConfig.getChildFile ("Varnholt").deleteRecursively();
 }
