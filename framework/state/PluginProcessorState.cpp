@@ -44,6 +44,7 @@ private:
     std::atomic<juce::Thread::ThreadID>& thread;
     const juce::Thread::ThreadID previous;
 };
+
 /** The presets folder is swept as deep as the preset menus list it. */
 constexpr int presetsSweepDepth = 6;
 
