@@ -4,6 +4,7 @@
 #include "framework/gui/Okhsl.h"
 #include "framework/state/TextFunctions.h"
 #include "platform/BoundedXml.h"
+#include "platform/FileSystemEntries.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -183,41 +184,40 @@ juce::Colour ColourScheme::getColour (const juce::Identifier& id, const juce::Id
     return juce::Colour();
 }
 
-juce::File ColourScheme::findSchemeFile (const juce::String& name) const
+SchemeFileSearch findSchemeFile (const juce::File& schemeFolder, const juce::String& name)
 {
-    if (folder == juce::File())
+    if (schemeFolder == juce::File())
         return {};
 
     // The name comes from the shared settings file: whatever it holds, the
     // file read must lie inside the scheme folder.
-    const auto wanted = folder.getChildFile (name).withFileExtension ("xml");
+    const auto wanted = schemeFolder.getChildFile (name).withFileExtension ("xml");
 
-    if (! wanted.isAChildOf (folder))
+    if (! wanted.isAChildOf (schemeFolder))
         return {};
 
     if (wanted.existsAsFile())
-        return wanted;
+        return { wanted, 0 };
 
     // Scheme names are often written in another case than the file's own
-    // (file names are case-insensitive on other systems).
-    const auto parent = wanted.getParentDirectory();
+    // (file names are case-insensitive on other systems). The folder is read
+    // within a bound, at every editor opening, and nothing is sorted: of
+    // several such files the first in code-point order is taken, the same
+    // one every time.
+    const auto listing = platform::listFolder (wanted.getParentDirectory(), maxVisitedSchemeEntries);
+    const auto wantedName = wanted.getFileName();
+    juce::String match;
 
-    if (! parent.isDirectory())
-        return {};
+    for (const auto& entry : listing.entries)
+        if (entry.kind == platform::EntryKind::regularFile && entry.name.equalsIgnoreCase (wantedName) && (match.isEmpty() || entry.name < match))
+            match = entry.name;
 
-    auto candidates = parent.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-    candidates.sort();
-
-    for (const auto& candidate : candidates)
-        if (candidate.getFileName().equalsIgnoreCase (wanted.getFileName()) && candidate.existsAsFile())
-            return candidate;
-
-    return {};
+    return { match.isEmpty() ? juce::File() : wanted.getSiblingFile (match), listing.entriesRead };
 }
 
 bool ColourScheme::loadScheme (const juce::String& name)
 {
-    const auto file = findSchemeFile (name);
+    const auto file = findSchemeFile (folder, name).file;
 
     if (file == juce::File())
         return false;

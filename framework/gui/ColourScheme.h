@@ -6,6 +6,28 @@
 
 namespace zelk
 {
+/** The entries (files and folders of any kind) that one look-up of a scheme
+    name in another case reads at most, as a walk of the presets folder: a
+    folder of a hundred thousand files costs an editor opening a fraction of
+    a second, not seconds. */
+inline constexpr int maxVisitedSchemeEntries = 50000;
+
+/** What looking for a scheme file came to, for counting: the file (an
+    invalid File when there is none) and the folder entries read on the way. */
+struct SchemeFileSearch
+{
+    juce::File file;
+    int entriesVisited = 0;
+};
+
+/** The file that ColourScheme::loadScheme reads for the name: the child
+    `name` of the folder with the extension "xml", when that is a file; else
+    the one regular file beside it whose name differs only in case (the
+    first of them in code-point order), found among at most
+    maxVisitedSchemeEntries entries. An invalid File when the folder is
+    invalid, the name would lead outside it, or nothing matches. */
+[[nodiscard]] SchemeFileSearch findSchemeFile (const juce::File& schemeFolder, const juce::String& name);
+
 /** The editor's colours by colour id (ColourIds): the framework's defaults,
     then a user's scheme file from the "ColorSchemes" folder, then the
     product's colours. Owned by the editor; message thread only. An id without
@@ -40,18 +62,14 @@ public:
     /** Reads the scheme file of that name ("dark" and "dark.xml" both read
         dark.xml) from the scheme folder; its entries replace colours of the
         same ids. The exact file name is tried first, then one that differs
-        only in case. A name that would lead outside the folder is refused.
-        False, with nothing changed, when the name is refused, the file is
-        missing or no regular file, the XML is over the bounds of a scheme,
-        holds a document type or does not parse, or its root has no child
-        elements. The file itself is left as it lies. */
+        only in case (findSchemeFile). A name that would lead outside the
+        folder is refused. False, with nothing changed, when the name is
+        refused, the file is missing or no regular file, the XML is over the
+        bounds of a scheme, holds a document type or does not parse, or its
+        root has no child elements. The file itself is left as it lies. */
     bool loadScheme (const juce::String& name);
 
 private:
-    /** The file that loadScheme reads for the name; an invalid File when the
-        name is refused or no such file exists. */
-    [[nodiscard]] juce::File findSchemeFile (const juce::String& name) const;
-
     std::map<juce::Identifier, juce::Colour> colours;
     juce::File folder; // holds the scheme files; may not exist
 };

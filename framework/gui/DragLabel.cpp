@@ -32,7 +32,7 @@ DragLabel::DragLabel (const juce::String& name)
     valueLabel.setBorderSize ({ 0, 0, 0, 0 });
     valueLabel.setEditable (false, false, false);
 
-    for (auto* label : { &nameLabel, &valueLabel })
+    for (auto* label : { &nameLabel, static_cast<juce::Label*> (&valueLabel) })
     {
         // The widget itself takes the mouse; the labels only draw.
         label->setInterceptsMouseClicks (false, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/gui/ValueField.h"
 #include "framework/state/RangeMarks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,7 +87,7 @@ public:
     [[nodiscard]] PopupValueEditor* getOpenPopup() const noexcept;
 
     juce::Label nameLabel;
-    juce::Label valueLabel;
+    ValueField valueLabel;
     int nameWidth = 0; // width of the name label, pixels
     juce::String caption; // caption of the popup editor
     juce::String unit; // shown after the value, behind a thin space

@@ -16,8 +16,8 @@ class ParameterRange;
     manager, and the label follows the property whatever changed it.
 
     Without a range nothing is written and no popup opens. Typed text that
-    reads as no finite number is no edit: the value text comes back. Message
-    thread. */
+    is no value in full ("--3", "nan") is no edit: the value text comes back
+    (see PopupValueEditor::readTypedValue). Message thread. */
 class DragLabelVT : public DragLabel
     , public juce::Slider::Listener
     , public PluginComponent

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/gui/ValueField.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zelk
@@ -8,10 +10,10 @@ namespace zelk
     even when the text was not changed; hiding the field's text editor (after
     Return, Escape or a loss of focus) closes the popup around it once the
     posted close command arrives. Message thread. */
-class LabelPVE : public juce::Label
+class LabelPVE : public ValueField
 {
 public:
-    using juce::Label::Label;
+    using ValueField::ValueField;
 
     void textEditorReturnKeyPressed (juce::TextEditor& textEditor) override;
     void inputAttemptWhenModal() override;

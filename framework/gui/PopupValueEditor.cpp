@@ -6,6 +6,7 @@
 #include "framework/state/TextFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,92 @@ constexpr int captionPadding = 16;
 constexpr float namedValueTolerance = 0.001f;
 // A display text that reads back further than this from the value is too coarse to edit.
 constexpr float readBackTolerance = 1.0e-5f;
+
+/** The text with the blanks a value text may hold beyond ASCII (the thin space
+    before a widget's unit, no-break spaces) turned into plain spaces. */
+juce::String withPlainBlanks (const juce::String& text)
+{
+    return text.replaceCharacters (juce::String::fromUTF8 ("\xe2\x80\x89\xe2\x80\xaf\xc2\xa0"), "   ");
+}
+
+bool namesAValue (const ParameterRange& range, const juce::String& text)
+{
+    for (const auto& named : range.namedValues)
+        if (named.name.trim().equalsIgnoreCase (text))
+            return true;
+
+    return false;
+}
+
+bool isDigit (juce::juce_wchar c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+/** -1 or +1 for an infinity in full ("-inf", "+Infinity", "-∞", "∞"); 0 for
+    any other text. */
+int infinitySign (const juce::String& text)
+{
+    auto word = text;
+    int sign = 1;
+
+    if (word.startsWithChar ('-') || word.startsWithChar ('+'))
+    {
+        sign = word.startsWithChar ('-') ? -1 : 1;
+        word = word.substring (1);
+    }
+
+    const auto isInfinity = word.equalsIgnoreCase ("inf") || word.equalsIgnoreCase ("infinity")
+                            || word == juce::String::charToString (static_cast<juce::juce_wchar> (0x221e));
+    return isInfinity ? sign : 0;
+}
+
+/** True for a number in full: an optional sign, digits with at most one
+    point among or around them, and an optional exponent; nothing else. */
+bool isPlainNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+
+    for (; isDigit (*p); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        int exponentDigits = 0;
+
+        for (; isDigit (*p); ++p)
+            ++exponentDigits;
+
+        if (exponentDigits == 0)
+            return false;
+    }
+
+    return p.isEmpty();
+}
+
+std::optional<float> finiteValue (float value)
+{
+    if (! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
 } // namespace
 
 PopupValueEditor::PopupValueEditor (juce::Label* target)
@@ -128,34 +215,52 @@ juce::String PopupValueEditor::editTextFor (const ParameterRange& range, float v
 
 std::optional<float> PopupValueEditor::readTypedValue (const ParameterRange& range, const juce::String& text)
 {
-    const auto number = commaToDecimalPoint (text).trim();
-    if (number.isEmpty())
+    const auto typed = withPlainBlanks (commaToDecimalPoint (text)).trim();
+    if (typed.isEmpty())
         return std::nullopt;
 
-    bool named = false;
+    if (namesAValue (range, typed))
+        return finiteValue (range.textToValue (typed));
 
-    for (const auto& namedValue : range.namedValues)
-        named = named || namedValue.name.trim().equalsIgnoreCase (number);
+    // A unit may follow the value, with or without blanks before it ("-30 dB",
+    // "-30dB"); a named value may carry it too ("-∞ dB").
+    // The longer unit is tried first, so that "kHz" is not taken for "Hz".
+    auto body = typed;
+    auto units = std::array<juce::String, 2> { range.getUnit (range.min), range.getUnit (range.max) };
+    std::sort (units.begin(), units.end(), [] (const auto& a, const auto& b)
+        { return a.length() > b.length(); });
 
-    if (! named)
+    for (const auto& unit : units)
     {
-        // The range reads these as 0; typed, they are a mistake, not a zero:
-        // text that does not start with a number ("abc", "nan", "inf"), and
-        // numbers no float holds ("1e39"). A unit may follow the number.
-        const auto leading = number.initialSectionContainingOnly ("+-.0123456789eE");
-        const auto raw = leading.getDoubleValue();
-
-        if (! leading.containsAnyOf ("0123456789") || ! std::isfinite (raw)
-            || std::abs (raw) > static_cast<double> (std::numeric_limits<float>::max()))
-            return std::nullopt;
+        if (unit.isNotEmpty() && body.endsWithIgnoreCase (unit) && body.length() > unit.length())
+        {
+            body = body.dropLastCharacters (unit.length()).trimEnd();
+            break;
+        }
     }
 
-    const auto value = range.textToValue (text);
+    if (namesAValue (range, body))
+        return finiteValue (range.textToValue (body));
 
-    if (! std::isfinite (value))
+    const auto lowest = std::min (range.min, range.max);
+    const auto highest = std::max (range.min, range.max);
+
+    if (const auto sign = infinitySign (body); sign != 0)
+        return sign < 0 ? lowest : highest;
+
+    // Anything but a number in full is a slip, not a value: "--30" or "- 30"
+    // must not reach the range, which would read it as 0.
+    if (! isPlainNumber (body))
         return std::nullopt;
 
-    return value;
+    // A number no float holds ("1e40") is the end it points to, as a host's
+    // text entry takes it.
+    const auto raw = body.getDoubleValue();
+    if (! (std::abs (raw) <= static_cast<double> (std::numeric_limits<float>::max())))
+        return raw < 0.0 ? lowest : highest;
+
+    // The range reads the whole text: a unit may carry meaning ("2 kHz").
+    return finiteValue (range.textToValue (typed));
 }
 
 std::optional<float> PopupValueEditor::readTypedValueInRange (const ParameterRange& range, const juce::String& text)

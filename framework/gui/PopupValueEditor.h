@@ -53,12 +53,15 @@ public:
         within 1e-5. */
     [[nodiscard]] static juce::String editTextFor (const ParameterRange& range, float plainValue);
 
-    /** A typed text read through the range, not yet limited to it. Empty for
-        a text that does not start with a number ("abc", "nan", "inf") or
-        names one no value can hold (1e39), unless the range has a named value
-        of that name: such a text is no edit, and the widget shows its old
-        text again. A unit may follow the number ("3 dB"). Every value widget
-        of the editor reads typed text with it. */
+    /** A typed text read through the range, not yet limited to it. The text
+        must be a value in full, with blanks around it: a number (a sign,
+        digits, one point, an exponent), an infinity ("-inf", "-∞", "inf"),
+        which is the range's lower or upper end as is a number no float holds
+        ("1e40"), or one of the range's named values; the range's unit may
+        follow. Anything else ("--30", "- 30", "30-", "1..5", "abc", "nan",
+        an empty text) is a slip, no edit: the result is empty and the widget
+        shows its old text again. Every value widget of the editor reads
+        typed text with it. */
     [[nodiscard]] static std::optional<float> readTypedValue (const ParameterRange& range, const juce::String& text);
     /** readTypedValue, limited to the range's bounds. */
     [[nodiscard]] static std::optional<float> readTypedValueInRange (const ParameterRange& range, const juce::String& text);

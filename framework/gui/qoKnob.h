@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/BorderlessPopup.h"
+#include "framework/gui/ValueField.h"
 #include "framework/state/RangeMarks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,7 +54,7 @@ public:
     juce::String unit; // drawn in the centre
     juce::String name; // drawn above (first look); begins the popup caption
     juce::String valueText; // the last value text taken from the tree
-    juce::Label valueLabel;
+    ValueField valueLabel;
     RangeMarks marks; // snap and tick positions, normalised 0..1
 
 protected:

@@ -97,7 +97,7 @@ void qoKnobVT::labelTextChanged (juce::Label* label)
 
     const auto typed = binding.readTypedValue (valueLabel.getText());
 
-    // "nan", "inf" or a number beyond float are no edit: the old text comes back.
+    // Text that is no value in full ("--3", "nan") is no edit: the old text comes back.
     if (! typed.has_value())
     {
         valueLabel.setText (valueText, juce::dontSendNotification);

@@ -17,7 +17,8 @@ class ParameterRange;
     an undo, a preset load). The value arc starts at 0 when the range holds it.
 
     Without a range nothing is written and no popup opens. Typed text that
-    reads as no finite number is no edit. Message thread. */
+    is no value in full ("--3", "nan") is no edit (see
+    PopupValueEditor::readTypedValue). Message thread. */
 class qoKnobVT : public qoKnob
     , public juce::Slider::Listener
     , public PluginComponent

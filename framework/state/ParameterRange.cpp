@@ -2,6 +2,7 @@
 
 #include "framework/state/TextFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelk
@@ -63,7 +64,9 @@ float ParameterRange::textToValue (const juce::String& text) const
     if (const auto* named = findNamedValueByName (t))
         return named->value;
 
-    return finiteOrZero (readFiniteNumber (t));
+    // A host's text entry has no key for minus infinity: "-inf", "-Infinity"
+    // or "-1e40" mean the bottom of the range, not 0.
+    return floatOrEnd (readNumberOrInfinity (t), std::min (min, max), std::max (min, max));
 }
 
 int ParameterRange::getNumSteps() const

@@ -53,8 +53,10 @@ public:
     /** The text put into a value editor for typing: named values, else six
         significant digits; textFormatter is ignored. */
     [[nodiscard]] virtual juce::String valueToEditText (float plainValue) const;
-    /** Reads typed text back to a plain value (decimal commas accepted). Never
-        clamps to the bounds; always finite (unreadable text gives 0). */
+    /** Reads typed text back to a plain value (decimal commas accepted). A
+        number is not clamped to the bounds, but an infinity ("-inf", "-∞")
+        or a number beyond float is the end it points to; always finite
+        (text that reads as no number gives 0). */
     [[nodiscard]] virtual float textToValue (const juce::String& text) const;
     /** Count of discrete positions; 0 for a continuous range. */
     [[nodiscard]] virtual int getNumSteps() const;

@@ -3,6 +3,7 @@
 #include "framework/state/ReferencePitch.h"
 #include "framework/state/TextFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelk
@@ -47,8 +48,9 @@ float ParameterRangeFrequency::textToValue (const juce::String& text) const
     if (const auto* named = findNamedValueByName (t))
         return named->value;
 
-    if (const auto v = readFiniteNumber (t); v != 0.0)
-        return finiteOrZero (t.containsIgnoreCase ("k") ? v * hzPerKilohertz : v);
+    // An infinity, or a number beyond float, is the end it points to.
+    if (const auto v = readNumberOrInfinity (t); v != 0.0)
+        return floatOrEnd (t.containsIgnoreCase ("k") ? v * hzPerKilohertz : v, std::min (min, max), std::max (min, max));
 
     // A note name with optional cents: "a4", "c#3+25", "bb2-10".
     auto noteName = t;

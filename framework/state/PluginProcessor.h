@@ -175,11 +175,15 @@ protected:
     void initialiseState();
 
     /** Lays a parsed state over the default state and merges it into the live
-        state (through the undo manager). Returns false, with nothing changed,
-        for a state that is refused: invalid, another root type, another
-        "magic", or refused by canLoadState. A host restore clears the undo
-        history; a preset load (loadingPreset) stays one undo step and keeps
-        the host's bypass. Thread of the caller (host or message thread). */
+        state (through the undo manager); what the live state would save and
+        the laid-over state lacks (extra nodes and properties that an earlier
+        load brought) is removed first, so a later save holds this load and
+        the defaults only. Returns false, with nothing changed, for a state
+        that is refused: invalid, another root type, another "magic", refused
+        by canLoadState, or one that would not read back once saved. A host
+        restore clears the undo history; a preset load (loadingPreset) stays
+        one undo step and keeps the host's bypass. Never throws. Thread of the
+        caller (host or message thread). */
     bool loadState (juce::ValueTree parsedState);
     // ---- end of state chunk ----
 
@@ -304,6 +308,15 @@ private:
     /** Under the state lock: every bound slot takes its property's value,
         and the value is kept for the host (hostValuesAfterUnlock). */
     void resyncHostParamsFromTree();
+
+    /** loadState's work once the state has passed its checks: the default
+        state with the parsed state laid over it replaces what the live state
+        saves. False, with nothing changed, when that state would not read
+        back once saved. Under the state lock. */
+    bool layOverLiveState (juce::ValueTree parsedState);
+    /** True when the laid-over state, saved as getStateInformation saves
+        it, is read back by readStateChunk. */
+    [[nodiscard]] bool readsBackWhenSaved (const juce::ValueTree& laidOver);
 
     void createStateTree();
     void applyTuning();

@@ -13,6 +13,9 @@
 #include "platform/RegistryStore.h"
 #include "platform/SafeFileWrite.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace zelk
 {
 namespace
@@ -110,6 +113,27 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
 
     const ScopedStateAccess access { *this };
 
+    try
+    {
+        return layOverLiveState (std::move (parsedState));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Within the bounds a load takes a few times the state's size at
+        // most: only a host whose memory has run out comes here, and the
+        // exception must not unwind through the host's call. What was merged
+        // so far stays, and the host parameters follow it.
+    }
+    catch (const std::length_error&)
+    {
+    }
+
+    resyncHostParamsFromTree();
+    return false;
+}
+
+bool PluginProcessor::layOverLiveState (juce::ValueTree parsedState)
+{
     const bool presetLoad = loadingPreset.load();
     auto* bypassParameter = getBypassParameter();
     const bool hostBypass = bypassParameter != nullptr && bypassParameter->getValue() != 0.0f;
@@ -121,22 +145,40 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
     auto base = defaultState.isValid() ? defaultState.createCopy() : juce::ValueTree (StateIds::plugindata);
     mergeStateTree (base, parsedState, nullptr);
 
-    if (presetLoad && bypassParameter != nullptr)
-    {
-        // A preset never switches bypass, neither now nor when its load is
-        // undone or redone: the live tree catches up with the host first (no
-        // undo), and the laid-over state carries the same value, so the merge
-        // records no bypass change at all.
-        if (params.hasProperty (StateIds::bypass) && (bool) params[StateIds::bypass] != hostBypass)
-            params.setProperty (StateIds::bypass, hostBypass, nullptr);
+    // A preset never switches bypass, neither now nor when its load is
+    // undone or redone: the laid-over state carries the host's value, and
+    // the live tree catches up with the host first (no undo), so the merge
+    // records no bypass change at all.
+    const bool keepHostBypass = presetLoad && bypassParameter != nullptr;
 
+    if (keepHostBypass)
         base.getOrCreateChildWithName (StateIds::params, nullptr).setProperty (StateIds::bypass, hostBypass, nullptr);
-    }
 
     aboutToLoadState (base);
 
+    // What the instance saves from now on is the laid-over state: it must
+    // read back. The default state's values beside a state at the bounds, or
+    // what XML text writes longer than it was read (a letter beyond ASCII or
+    // a tab as a reference, a binary stream's block as base64), can take it
+    // past what the reader accepts; the next project load would refuse it
+    // and lose every value. Such a state is refused now, whole.
+    if (! readsBackWhenSaved (base))
+        return false;
+
+    if (keepHostBypass && params.hasProperty (StateIds::bypass) && (bool) params[StateIds::bypass] != hostBypass)
+        params.setProperty (StateIds::bypass, hostBypass, nullptr);
+
     if (presetLoad)
         undoManager.beginNewTransaction(); // the load is an undo step of its own
+
+    // What the instance saves now and this load does not hold (what an
+    // earlier load brought that neither this one nor the default state
+    // knows) goes first, in the same undo step: so a load sets every saved
+    // property and node, and nothing of earlier loads piles up in the saved
+    // state. What is never saved (the visual data, the global settings, the
+    // per-instance values) is not touched.
+    auto savedNow = copyWithoutTransientState (state);
+    prepareStateForSave (savedNow);
 
     // What the host queued before the load is replaced by the load, also
     // where a loaded value equals what the tree held (the merge then tells no
@@ -148,6 +190,7 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
     {
         const auto previous = mergingThread.exchange (juce::Thread::getCurrentThreadId());
         const ScopedMergeEnd mergeEnd { mergingThread, previous };
+        removeStateNotLaidOver (state, savedNow, base, &undoManager);
         mergeStateTree (state, base, &undoManager);
         stateLoaded();
     }
@@ -159,6 +202,17 @@ bool PluginProcessor::loadState (juce::ValueTree parsedState)
         undoManager.clearUndoHistory();
 
     return true;
+}
+
+bool PluginProcessor::readsBackWhenSaved (const juce::ValueTree& laidOver)
+{
+    auto saved = laidOver.createCopy();
+    prepareStateForSave (saved);
+    setStateRootProperties (saved);
+
+    juce::MemoryBlock chunk;
+    writeStateChunk (saved, stateAsXml, chunk);
+    return readStateChunk (chunk.getData(), chunk.getSize()).isValid();
 }
 
 void PluginProcessor::prepareStateForSave (juce::ValueTree& stateToSave)
@@ -183,7 +237,19 @@ void PluginProcessor::loadPresetFile (const juce::File& file)
 
     // Within the state's bound and never blocking: a preset that is a pipe,
     // a device or a link to one (/dev/zero never ends) is refused at once.
-    const auto reading = platform::readBoundedFile (file, maxStateBytes);
+    // The buffer takes the file's size, at most the bound: only a host whose
+    // memory has run out fails it, and that failure stays here (this runs
+    // inside the constructor for the "Init" preset).
+    platform::FileReading reading;
+
+    try
+    {
+        reading = platform::readBoundedFile (file, maxStateBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return;
+    }
 
     if (reading.outcome != platform::FileReading::Outcome::read)
         return;

@@ -5,8 +5,11 @@
 #include "platform/SafeFileWrite.h"
 #include "platform/UnreadableFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelk
 {
@@ -45,28 +48,167 @@ juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfK
     return values;
 }
 
-/** The values as JUCE writes them. A value that is XML becomes an element
-    of its entry, as in JUCE; it is parsed within bounds first, so that a
-    value holding XML that would hang or exhaust JUCE's parser is stored as
-    its text instead. */
+/** One value as the file will hold it. */
+struct WrittenEntry
+{
+    std::unique_ptr<juce::XmlElement> asText; // the value in "val"
+    std::unique_ptr<juce::XmlElement> asXml; // the value as an element of the entry; null when it must stay text
+    std::size_t textBytes = 0, xmlBytes = 0; // what each form adds to the file as written
+    int textItems = 0, xmlItems = 0; // elements and attributes of each form
+    bool written = true;
+
+    [[nodiscard]] bool isXml() const noexcept { return asXml != nullptr; }
+    [[nodiscard]] std::size_t bytes() const noexcept { return isXml() ? xmlBytes : textBytes; }
+    [[nodiscard]] int items() const noexcept { return isXml() ? xmlItems : textItems; }
+};
+
+/** Elements and attributes, as the reader counts them (text is neither). */
+int itemsOf (const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        return 0;
+
+    int items = 1 + element.getNumAttributes();
+    for (const auto* child : element.getChildIterator())
+        items += itemsOf (*child);
+    return items;
+}
+
+/** The bytes of a document as the settings file is written: JUCE's default
+    text format. */
+std::size_t writtenBytesOf (const juce::XmlElement& document)
+{
+    juce::MemoryOutputStream out;
+    document.writeTo (out, juce::XmlElement::TextFormat());
+    return out.getDataSize();
+}
+
+/** The bytes of the file holding only this entry. */
+std::size_t writtenBytesWith (juce::XmlElement& entry)
+{
+    juce::XmlElement document { fileTag };
+    document.addChildElement (&entry);
+    const auto bytes = writtenBytesOf (document);
+    document.removeChildElement (&entry, false);
+    return bytes;
+}
+
+/** The values as JUCE writes them, within the bounds that the file is read
+    with. A value that is XML becomes an element of its entry, as in JUCE,
+    when that element reads back as the very same text (parsed within bounds
+    first, so that XML that would hang or exhaust JUCE's parser stays text).
+    JUCE writes such elements indented, line by line, so a file of values
+    that are XML can be written larger, or with more elements, than its
+    reader accepts: the next start would set it aside and every setting of
+    the user would be lost. So the file is measured as it will be written,
+    and while it is over a bound the values that weigh most are stored as
+    text instead, and, when even their text is too much, not written at all:
+    the user's own settings (a few short values) stay. */
 std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values)
 {
-    auto document = std::make_unique<juce::XmlElement> (fileTag);
     const auto& keys = values.getAllKeys();
     const auto& texts = values.getAllValues();
+    std::vector<WrittenEntry> entries ((std::size_t) values.size());
 
     for (int i = 0; i < values.size(); ++i)
     {
-        auto* entry = document->createNewChildElement (valueTag);
-        entry->setAttribute (nameAttribute, keys[i]);
+        auto& entry = entries[(std::size_t) i];
+        entry.asText = std::make_unique<juce::XmlElement> (valueTag);
+        entry.asText->setAttribute (nameAttribute, keys[i]);
+        entry.asText->setAttribute (valueAttribute, texts[i]);
+        entry.textItems = itemsOf (*entry.asText);
 
         const auto* utf8 = texts[i].toRawUTF8();
 
-        if (auto element = platform::parseBoundedXml (utf8, std::strlen (utf8), valueAsXmlBounds))
-            entry->addChildElement (element.release());
-        else
-            entry->setAttribute (valueAttribute, texts[i]);
+        if (auto element = platform::parseBoundedXml (utf8, std::strlen (utf8), valueAsXmlBounds);
+            element != nullptr && element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == texts[i])
+        {
+            entry.asXml = std::make_unique<juce::XmlElement> (valueTag);
+            entry.asXml->setAttribute (nameAttribute, keys[i]);
+            entry.asXml->addChildElement (element.release());
+            entry.xmlItems = itemsOf (*entry.asXml);
+        }
     }
+
+    // JUCE writes every entry on lines of its own below the root, the same
+    // whatever comes before or after it: the file's size is what the root
+    // takes plus what each entry adds. Both are measured on a small entry
+    // written once and twice.
+    std::size_t rootBytes = 0;
+    {
+        juce::XmlElement document { fileTag };
+        document.createNewChildElement (valueTag)->setAttribute (nameAttribute, "x");
+        const auto once = writtenBytesOf (document);
+        document.createNewChildElement (valueTag)->setAttribute (nameAttribute, "x");
+        rootBytes = 2 * once - writtenBytesOf (document);
+    }
+
+    for (auto& entry : entries)
+    {
+        entry.textBytes = writtenBytesWith (*entry.asText) - rootBytes;
+        if (entry.isXml())
+            entry.xmlBytes = writtenBytesWith (*entry.asXml) - rootBytes;
+    }
+
+    std::size_t bytes = rootBytes;
+    int items = 1; // the root
+    for (const auto& entry : entries)
+    {
+        bytes += entry.bytes();
+        items += entry.items();
+    }
+
+    const auto byWeight = [&entries] (auto weight)
+    {
+        std::vector<WrittenEntry*> order;
+        for (auto& entry : entries)
+            order.push_back (&entry);
+        std::stable_sort (order.begin(), order.end(), [&weight] (const WrittenEntry* a, const WrittenEntry* b)
+            { return weight (*a) > weight (*b); });
+        return order;
+    };
+
+    const auto storeAsText = [&bytes, &items] (WrittenEntry& entry)
+    {
+        bytes = bytes - entry.xmlBytes + entry.textBytes;
+        items = items - entry.xmlItems + entry.textItems;
+        entry.asXml.reset();
+    };
+
+    const auto elementsOf = [] (const WrittenEntry& e)
+    { return e.isXml() ? e.xmlItems : 0; };
+    const auto bytesSavedAsText = [] (const WrittenEntry& e)
+    { return e.isXml() ? (double) e.xmlBytes - (double) e.textBytes : 0.0; };
+    const auto bytesOf = [] (const WrittenEntry& e)
+    { return e.bytes(); };
+
+    // Too many elements: the values with the most go to text first.
+    for (auto* entry : byWeight (elementsOf))
+        if (items > settingsFileBounds.maxItems && entry->isXml())
+            storeAsText (*entry);
+
+    // Too many bytes: the values whose text is shortest beside their
+    // elements go to text first (escaped, text can be the longer form).
+    for (auto* entry : byWeight (bytesSavedAsText))
+        if (bytes > settingsFileBounds.maxBytes && entry->isXml() && entry->textBytes < entry->xmlBytes)
+            storeAsText (*entry);
+
+    // Still too much: the heaviest values are not written.
+    for (auto* entry : byWeight (bytesOf))
+    {
+        if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
+            break;
+
+        bytes -= entry->bytes();
+        items -= entry->items();
+        entry->written = false;
+    }
+
+    auto document = std::make_unique<juce::XmlElement> (fileTag);
+
+    for (auto& entry : entries)
+        if (entry.written)
+            document->addChildElement ((entry.isXml() ? entry.asXml : entry.asText).release());
 
     return document;
 }

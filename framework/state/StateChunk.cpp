@@ -21,6 +21,10 @@ constexpr std::size_t xmlSignatureLength = 5; // "<?xml"
 constexpr int maxNumericTextLength = 63; // longer texts are never numbers
 constexpr const char* numericCharacters = "0123456789,. +-e";
 constexpr const char* base64AttributePrefix = "base64:"; // JUCE's form of a binary value in XML
+// The characters that JUCE's base64 reader takes, each for six bits.
+constexpr juce::juce_wchar firstBase64Character = '+';
+constexpr juce::juce_wchar lastBase64Character = 'z';
+constexpr std::size_t bitsPerBase64Character = 6;
 
 const juce::Identifier valranges { "valranges" };
 const juce::Identifier stringtables { "stringtables" };
@@ -303,9 +307,71 @@ bool hasStateDeclaration (const char* text, std::size_t size)
     return encoding.isEmpty() || encoding.startsWithIgnoreCase ("utf-");
 }
 
+/** What a "base64:" value came to. */
+enum class BinaryValue
+{
+    notBinary, // no size at all: JUCE's reader takes it as text, and so does this one
+    refused,
+    read
+};
+
+/** A binary value in JUCE's form: its size in bytes in decimal digits, a '.',
+    then six bits to a character. JUCE's reader allocates whatever size the
+    text states, before it looks at a single character: "500000000." alone
+    asks for half a gigabyte, a negative size for all there is, and a size
+    the characters do not fill comes back as zeros that the next save writes
+    out in full, past what a state may hold. So the size must be plain
+    digits, within the state's bound, and carried by the characters that
+    follow, all checked before anything is allocated; then JUCE's reader
+    decodes the block as it always has. Its rules: every character from '+'
+    to 'z' carries six bits (those outside its alphabet as zeros), any other
+    is skipped, and bits beyond the size are dropped. */
+BinaryValue readBinaryValue (const juce::String& text, juce::MemoryBlock& block)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot < 0)
+        return BinaryValue::notBinary;
+
+    if (dot == 0)
+        return BinaryValue::refused;
+
+    std::size_t claimedBytes = 0;
+    auto character = text.getCharPointer();
+
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = character.getAndAdvance();
+
+        if (c < '0' || c > '9')
+            return BinaryValue::refused;
+
+        claimedBytes = claimedBytes * 10 + (std::size_t) (c - '0');
+
+        if (claimedBytes > maxStateBytes)
+            return BinaryValue::refused;
+    }
+
+    ++character; // the dot
+    std::size_t carriedBits = 0;
+
+    for (auto c = character.getAndAdvance(); c != 0; c = character.getAndAdvance())
+        if (c >= firstBase64Character && c <= lastBase64Character)
+            carriedBits += bitsPerBase64Character;
+
+    if (claimedBytes * 8 > carriedBits)
+        return BinaryValue::refused;
+
+    if (! block.fromBase64Encoding (text))
+        return BinaryValue::refused;
+
+    return BinaryValue::read;
+}
+
 /** The tree of a parsed element; text elements have no place in a tree and are
     skipped. A name that the state's own names could not hold (the binary
-    reader's rule) refuses the whole tree. */
+    reader's rule) refuses the whole tree, and so does a binary value that
+    does not hold what it claims. */
 juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
 {
     if (level > maxStateDepth || ! isStateName (element.getTagName()))
@@ -321,12 +387,21 @@ juce::ValueTree treeFromXml (const juce::XmlElement& element, int level)
         if (name.startsWith (base64AttributePrefix))
         {
             const auto binaryName = name.substring ((int) std::strlen (base64AttributePrefix));
-            juce::MemoryBlock block;
 
-            if (isStateName (binaryName) && block.fromBase64Encoding (value))
+            if (isStateName (binaryName))
             {
-                tree.setProperty (juce::Identifier (binaryName), std::move (block), nullptr);
-                continue;
+                juce::MemoryBlock block;
+
+                switch (readBinaryValue (value, block))
+                {
+                    case BinaryValue::read:
+                        tree.setProperty (juce::Identifier (binaryName), std::move (block), nullptr);
+                        continue;
+                    case BinaryValue::refused:
+                        return {};
+                    case BinaryValue::notBinary:
+                        break;
+                }
             }
         }
 
@@ -600,6 +675,50 @@ void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source
 
         mergeStateTree (candidates[occurrence], sourceChild, undoManager);
     }
+}
+
+void removeStateNotLaidOver (juce::ValueTree& destination, const juce::ValueTree& saved, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    if (! destination.isValid() || ! saved.isValid() || ! source.isValid() || destination.getType() != source.getType())
+        return;
+
+    for (int i = saved.getNumProperties(); --i >= 0;)
+        if (const auto name = saved.getPropertyName (i); ! source.hasProperty (name))
+            destination.removeProperty (name, undoManager);
+
+    // The same pairing by type and occurrence as the merge's. The saved copy
+    // leaves out whole children of the transient types only, so each of its
+    // children is the same occurrence of its type in the destination.
+    std::map<juce::Identifier, std::vector<juce::ValueTree>> destinationChildren, sourceChildren;
+    for (auto child : destination)
+        destinationChildren[child.getType()].push_back (child);
+    for (auto child : source)
+        sourceChildren[child.getType()].push_back (child);
+
+    std::map<juce::Identifier, std::size_t> occurrences;
+    std::vector<juce::ValueTree> notLaidOver;
+
+    for (const auto& savedChild : saved)
+    {
+        const auto type = savedChild.getType();
+        const auto occurrence = occurrences[type]++;
+        const auto& inDestination = destinationChildren[type];
+
+        if (occurrence >= inDestination.size())
+            continue;
+
+        auto child = inDestination[occurrence];
+        const auto& inSource = sourceChildren[type];
+
+        if (occurrence < inSource.size())
+            removeStateNotLaidOver (child, savedChild, inSource[occurrence], undoManager);
+        else
+            notLaidOver.push_back (child);
+    }
+
+    // Removed once all are paired: a removal renumbers the later ones.
+    for (auto& child : notLaidOver)
+        destination.removeChild (child, undoManager);
 }
 
 void removeChildrenOfType (juce::ValueTree tree, const juce::Identifier& type, juce::UndoManager* undoManager)

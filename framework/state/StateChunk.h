@@ -82,6 +82,16 @@ void removeTransientState (juce::ValueTree& state);
     different types merge nothing. */
 void mergeStateTree (juce::ValueTree& destination, const juce::ValueTree& source, juce::UndoManager* undoManager);
 
+/** Removes from the destination, through the undo manager, every node and
+    property that `saved` holds and the source lacks, so that a merge of the
+    source then leaves the destination saving what the source holds and
+    nothing from before it. `saved` is the destination as a save would write
+    it (a copy without what saves leave out), so that what the destination
+    keeps for itself alone (the visual data, the per-instance values) is
+    never touched. Nodes are paired by path as in mergeStateTree; roots of
+    different types remove nothing. */
+void removeStateNotLaidOver (juce::ValueTree& destination, const juce::ValueTree& saved, const juce::ValueTree& source, juce::UndoManager* undoManager);
+
 /** Removes the tree from its parent when it has the type, otherwise looks at
     its children from last to first. */
 void removeChildrenOfType (juce::ValueTree tree, const juce::Identifier& type, juce::UndoManager* undoManager);

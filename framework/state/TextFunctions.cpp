@@ -33,6 +33,8 @@ bool isWhiteSpace (juce::juce_wchar c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+constexpr juce::juce_wchar infinitySign = 0x221e; // the symbol for infinity
+
 bool isDigit (juce::juce_wchar c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -189,6 +191,49 @@ double readFiniteNumber (const juce::String& text) noexcept
     // JUCE reads "nan" and "inf" as such; text is never meant to produce them.
     const auto value = text.getDoubleValue();
     return std::isfinite (value) ? value : 0.0;
+}
+
+double readNumberOrInfinity (const juce::String& text) noexcept
+{
+    const auto value = text.getDoubleValue();
+
+    if (std::isnan (value))
+        return 0.0;
+
+    if (value != 0.0)
+        return value;
+
+    // JUCE reads "inf" and "infinity" but not the symbol, which is how the
+    // level texts write the bottom of their range.
+    auto p = text.getCharPointer();
+
+    while (isWhiteSpace (*p))
+        ++p;
+
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    if (*p == infinitySign)
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+    return value;
+}
+
+float floatOrEnd (double value, float lowest, float highest) noexcept
+{
+    if (std::isnan (value))
+        return 0.0f;
+
+    // Converting a double beyond the float range is undefined, so test first.
+    if (value > static_cast<double> (std::numeric_limits<float>::max()))
+        return highest;
+
+    if (value < -static_cast<double> (std::numeric_limits<float>::max()))
+        return lowest;
+
+    return static_cast<float> (value);
 }
 
 std::int64_t readLeadingInteger (const juce::String& text) noexcept

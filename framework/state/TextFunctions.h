@@ -36,6 +36,17 @@ namespace zelk
     infinity. */
 [[nodiscard]] double readFiniteNumber (const juce::String& text) noexcept;
 
+/** The text read as a number as readFiniteNumber does, except that an
+    infinity after the sign ("inf", "-Infinity", "-∞") reads as plus or minus
+    infinity, and a number beyond double ("1e400") as the infinity it
+    overflows to. 0 for NaN and for text that does not start with a number. */
+[[nodiscard]] double readNumberOrInfinity (const juce::String& text) noexcept;
+
+/** The value as float, with the ends for what a float cannot hold: an
+    infinity or a number beyond float is `lowest` when negative and `highest`
+    when positive; NaN is 0. */
+[[nodiscard]] float floatOrEnd (double value, float lowest, float highest) noexcept;
+
 /** The text read as a leading integer the way C's atol does (white space,
     sign, digits; anything else 0), saturating instead of overflowing. */
 [[nodiscard]] std::int64_t readLeadingInteger (const juce::String& text) noexcept;

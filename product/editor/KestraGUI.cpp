@@ -9,6 +9,7 @@
 #include "framework/gui/MessageThread.h"
 #include "framework/gui/PresetGUIManager.h"
 #include "framework/gui/ScalablePluginEditor.h"
+#include "framework/gui/ValueField.h"
 #include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
 #include "platform/HighResolutionClock.h"
@@ -397,7 +398,7 @@ void KestraGUI::buildLevelRow (bool sPart)
     slider->setTooltip (tooltip);
     addAndMakeVisible (*slider);
 
-    field = std::make_unique<juce::Label> (name, juce::String());
+    field = std::make_unique<zelk::ValueField> (name, juce::String());
     zelk::setParameterIdProperty (*field, index);
     field->setJustificationType (juce::Justification::centred);
     field->setFont (zelk::getFontLargeCondensed());
@@ -510,7 +511,7 @@ void KestraGUI::buildThresholdRow (int row)
     setUpCaption (*second, r.secondText, r.tooltip, labelText, r.parameterIndex);
     addAndMakeVisible (*second);
 
-    field = std::make_unique<juce::Label> (juce::String (r.name) + " value", juce::String());
+    field = std::make_unique<zelk::ValueField> (juce::String (r.name) + " value", juce::String());
     zelk::setParameterIdProperty (*field, r.parameterIndex);
     field->setJustificationType (juce::Justification::centred);
     field->setEditable (true, false, false);
@@ -587,13 +588,12 @@ void KestraGUI::watchOnMessageThread (zelk::DataTree& tree, const juce::Identifi
 
 void KestraGUI::commitFieldText (juce::Label& field, const juce::Identifier& property, const zelk::ParameterRange& range)
 {
+    // No number is no edit. Either way the field shows the value's own text
+    // again: a value typed as it stood (" -30 dB" for -30) writes nothing new,
+    // so no change would bring the text back.
     if (const auto value = zelk::PopupValueEditor::readTypedValueInRange (range, field.getText()))
-    {
         paramsTree.setProperty (property, static_cast<double> (*value));
-        return;
-    }
 
-    // No number: no edit; the field shows the value again.
     const auto current = static_cast<double> (paramsTree.getTree().getProperty (property));
     field.setText (range.valueToText (static_cast<float> (current)), juce::dontSendNotification);
 }

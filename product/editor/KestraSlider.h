@@ -2,6 +2,7 @@
 
 #include "product/editor/CachedImage.h"
 
+#include "framework/gui/ValueField.h"
 #include "framework/state/DataTree.h"
 #include "framework/state/ParameterRange.h"
 #include "framework/state/RangeMarks.h"
@@ -132,7 +133,7 @@ private:
     float originPosition = 0.0f; // normalised start of the bar or meter
     juce::String unitText;
     juce::String valueText;
-    juce::Label valueLabel;
+    ValueField valueLabel;
     juce::String handleIcon;
     RangeMarks marks; // the range's marks at normalised positions
     bool hasMeter = false;

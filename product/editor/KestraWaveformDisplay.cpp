@@ -4,6 +4,7 @@
 #include "framework/gui/Fonts.h"
 #include "framework/gui/MessageThread.h"
 #include "framework/gui/PopupValueEditor.h"
+#include "framework/gui/ValueField.h"
 #include "framework/state/SanitizeSamples.h"
 #include "framework/state/StateIds.h"
 #include "framework/state/TextFunctions.h"
@@ -152,7 +153,7 @@ std::unique_ptr<juce::Label> KestraWaveformDisplay::makeLabel (bool isSMax)
     const auto& property = isSMax ? ProductStateIds::smax : ProductStateIds::smin;
     const auto lineColour = getColour (isSMax ? ColourIds::srange_max_line : ColourIds::srange_min_line, {});
 
-    auto label = std::make_unique<juce::Label> (juce::String (isSMax ? "S-Max" : "S-Min") + " value", juce::String());
+    std::unique_ptr<juce::Label> label = std::make_unique<ValueField> (juce::String (isSMax ? "S-Max" : "S-Min") + " value", juce::String());
     addChildComponent (*label);
     label->getProperties().set (StateIds::parameterid, isSMax ? sMaxParameterIndex : sMinParameterIndex);
     label->setEditable (true, false, false);
@@ -638,7 +639,7 @@ void KestraWaveformDisplay::applySRangeSwitch()
 
 void KestraWaveformDisplay::commitTypedValue (juce::Label& label, const juce::Identifier& property, const ParameterRange& range)
 {
-    // Unreadable or non-finite text is no edit: the label shows the value again.
+    // Text that is no value in full is no edit; either way the label shows the value again.
     if (const auto value = PopupValueEditor::readTypedValueInRange (range, label.getText()))
         writeParam (property, (double) *value);
 

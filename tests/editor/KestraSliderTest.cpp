@@ -392,7 +392,7 @@ TEST_F (KestraSliderTest, TypedValuesParseClampOrAreNoEdit)
         float expected;
     };
     const juce::String minusInfinity = juce::String::fromUTF8 ("-\xe2\x88\x9e");
-    for (const auto& c : { Case { "-12", -12.0f }, Case { "-3,5", -3.5f }, Case { "1000", 12.0f }, Case { "-200 dB", -60.0f }, Case { "abc", -3.0f }, Case { "", -3.0f }, Case { "inf", -3.0f }, Case { "nan", -3.0f }, Case { "1e999", -3.0f }, Case { "-", -3.0f } })
+    for (const auto& c : { Case { "-12", -12.0f }, Case { "-3,5", -3.5f }, Case { "1000", 12.0f }, Case { "-200 dB", -60.0f }, Case { "abc", -3.0f }, Case { "", -3.0f }, Case { "inf", 12.0f }, Case { "nan", -3.0f }, Case { "1e999", 12.0f }, Case { "-1e999", -60.0f }, Case { "-", -3.0f }, Case { "--12", -3.0f } })
     {
         SCOPED_TRACE (c.text);
         setPlain (ids::level_s, -3.0f);

@@ -441,7 +441,7 @@ TEST (WaveformDisplay, TypedThresholdsAreReadStrictlyAndClamped)
     };
     const Case cases[] = {
         { "-20", -20.0 }, { "-12,5", -12.5 }, { "3 dB", 3.0 }, { "7", 6.0 }, { "-300", -80.0 },
-        { "abc", -80.0 }, { "nan", -80.0 }, { "inf", -80.0 }, { "", -80.0 }, { "1e400", -80.0 },
+        { "abc", -80.0 }, { "nan", -80.0 }, { "", -80.0 }, { "- 20", -80.0 }, { "inf", 6.0 }, { "-1e400", -80.0 }, { "1e400", 6.0 },
     };
     for (const auto& c : cases)
     {

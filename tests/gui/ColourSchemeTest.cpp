@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -302,4 +304,40 @@ TEST_F (ColourSchemeFile, FileColoursOutliveTheProductsOkhslColours)
     EXPECT_EQ (argbOf (scheme, ids::highlight), 0xFF010203u);
     EXPECT_EQ (argbOf (scheme, ids::signal_s), 0xFFF78B48u);
     EXPECT_EQ (argbOf (scheme, ids::textmain), 0u);
+}
+
+TEST_F (ColourSchemeFile, ALookUpInAnotherCaseReadsNoMoreThanItsBound)
+{
+    // A folder of 100,000 files, none of the scheme's exact name: a look-up
+    // in another case reads a bounded part of it, at every editor opening.
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto fd = ::open (folder.getChildFile ("scheme" + juce::String (i) + ".xml").getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    const auto crowded = zelk::findSchemeFile (folder, "Dark");
+    EXPECT_EQ (crowded.file, juce::File());
+    EXPECT_EQ (crowded.entriesVisited, zelk::maxVisitedSchemeEntries) << "the folder holds far more";
+
+    ColourScheme scheme { folder };
+    EXPECT_FALSE (scheme.loadScheme ("Dark"));
+    EXPECT_EQ (argbOf (scheme, ids::textmain), 0xFF141414u);
+
+    // The exact name is found without reading the folder at all; in a
+    // folder of a few files, another case is found among them, and of
+    // several the same one every time.
+    write ("ColorSchemes/dark.xml", R"(<colorscheme><color id="textmain" r="1" g="2" b="3" a="255"/></colorscheme>)");
+    EXPECT_EQ (zelk::findSchemeFile (folder, "dark").entriesVisited, 0);
+
+    const auto few = parent.getChildFile ("Few");
+    ASSERT_TRUE (few.createDirectory());
+    for (const auto* name : { "other.xml", "DARK.xml", "Dark.xml", "dArk.xml" })
+        ASSERT_TRUE (few.getChildFile (name).replaceWithText (R"(<colorscheme><color id="textmain" r="4" g="5" b="6" a="255"/></colorscheme>)"));
+    ASSERT_TRUE (few.getChildFile ("dark.XML").createDirectory()); // no file
+
+    const auto found = zelk::findSchemeFile (few, "dark");
+    EXPECT_EQ (found.file, few.getChildFile ("DARK.xml")) << "the first in code-point order";
+    EXPECT_EQ (found.entriesVisited, 5);
 }

@@ -339,8 +339,9 @@ TEST_F (DragLabelVTTest, TheResetGestureWritesTheDefaultAndStartsNoDrag)
     EXPECT_NEAR (property(), 2.88, 1e-3);
 }
 
-TEST_F (DragLabelVTTest, TypedValuesClampAndNonFiniteOnesAreNoEdit)
+TEST_F (DragLabelVTTest, TypedValuesClampInfinitiesAreTheEndsAndSlipsAreNoEdit)
 {
+    constexpr double noEdit = 99.0; // the value stays and its text comes back
     struct Case
     {
         const char* typed;
@@ -350,24 +351,32 @@ TEST_F (DragLabelVTTest, TypedValuesClampAndNonFiniteOnesAreNoEdit)
         { "5,5", 5.5 }, // decimal comma
         { "-100", -60.0 }, // limited to the range
         { "1e30", 12.0 }, // absurd but finite: limited
-        { "nan", 12.0 }, // no edit: the value stays
+        { "-3 dB", -3.0 }, // with the unit
+        { "-inf", -60.0 }, // an infinity is the end it points to
         { "inf", 12.0 },
-        { "-inf", 12.0 },
-        { "1e39", 12.0 }, // beyond float
-        { "abc", 12.0 }, // unreadable text: no edit either
+        { "-1e39", -60.0 }, // beyond float: the same
+        { "nan", noEdit }, // no number: no edit
+        { "abc", noEdit },
+        { "--3", noEdit }, // a slip, not -3 nor 0
+        { "3 ms", noEdit }, // another unit
     };
 
     for (const auto& c : cases)
     {
+        params.setProperty (level, 1.0, nullptr);
         const auto before = widget->valueLabel.getText();
         widget->valueLabel.setText (c.typed, juce::sendNotificationSync);
-        EXPECT_EQ (property(), c.expected) << c.typed;
-        EXPECT_TRUE (std::isfinite (property())) << c.typed;
 
-        if (std::isfinite (std::strtod (c.typed, nullptr)) && juce::String (c.typed) != "1e39")
-            EXPECT_EQ (widget->valueLabel.getText(), widget->valueToText (static_cast<float> (c.expected))) << c.typed;
+        if (c.expected == noEdit)
+        {
+            EXPECT_EQ (property(), 1.0) << c.typed;
+            EXPECT_EQ (widget->valueLabel.getText(), before) << c.typed;
+        }
         else
-            EXPECT_EQ (widget->valueLabel.getText(), before) << c.typed; // the text comes back
+        {
+            EXPECT_EQ (property(), c.expected) << c.typed;
+            EXPECT_EQ (widget->valueLabel.getText(), widget->valueToText (static_cast<float> (c.expected))) << c.typed;
+        }
     }
 }
 

@@ -397,7 +397,8 @@ TEST_F (qoKnobVTTest, TypedValuesThroughThePopup)
         const char* typed;
         double expected;
     };
-    const Case cases[] = { { "6", 6.0 }, { "100", 24.0 }, { "nan", 24.0 }, { "-INF", -24.0 }, { "1e39", -24.0 }, { "2,5", 2.5 } };
+    // One after another: text that is no value leaves the last one.
+    const Case cases[] = { { "6", 6.0 }, { "100", 24.0 }, { "nan", 24.0 }, { "-INF", -24.0 }, { "1e39", 24.0 }, { "6-", 24.0 }, { "2,5", 2.5 } };
 
     for (const auto& c : cases)
     {

@@ -3,12 +3,15 @@
 // the "Init" preset, nested without end, naming /dev/zero as their document
 // type, holding an instruction that JUCE's parser steps back to for ever, or
 // no file at all (a pipe, a link to a device); and a host state that holds
-// such XML. Each load is watched, so that a hang fails the test. (The colour
-// scheme, read when the editor opens, is a HostEditor test.)
+// such XML, or a binary value whose stated size its text does not hold. Each
+// load is watched, so that a hang fails the test, and what the plug-in then
+// saves must read back. (The colour scheme, read when the editor opens, is a
+// HostEditor test.)
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
 #include "tests/common/ReturnsInTime.h"
+#include "tests/host/HostReadsBack.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
@@ -117,7 +120,17 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
         std::function<void()> put;
     };
 
+    // A binary value's stated size was allocated as given: the first,
+    // 92 bytes, aborted the host's plug-in scan.
+    const auto claiming = [] (const std::string& value)
+    { return R"(<?xml version="1.0"?><plugindata magic="Kestra"><params base64:b=")" + value + R"("/></plugindata>)"; };
+    const std::string claims[] = { claiming ("500000000."), claiming ("200000000.A"), claiming ("16777217.A"), claiming ("-5.AAAA") };
+
     const InitCase inits[] = {
+        { "a binary value of half a gigabyte in 92 bytes", write (claims[0]) },
+        { "a binary value claiming 200 MB", write (claims[1]) },
+        { "a binary value claiming more than a state holds", write (claims[2]) },
+        { "a binary value of a negative size", write (claims[3]) },
         { "an instruction before text", write (kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot)) },
         { "nesting behind a name", write (kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot)) },
         { "a pipe", [&init]
@@ -138,6 +151,7 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
         ASSERT_TRUE (kestra.isLoaded());
         EXPECT_EQ (kestra.plainValue ("level S"), 0.0) << "the built-in default";
         EXPECT_TRUE (init.exists()) << "left where it lies";
+        expectStateReadsBack (kestra);
     }
 
     // The same XML in a host's state: refused whole, the state stays.
@@ -147,12 +161,49 @@ TEST (HostHostileFiles, AHostileInitPresetOrHostStateLeavesTheStateAsItWas)
     kestra.setPlain ("level S", -6.0);
 
     for (const auto& bytes : { kestra_test::instructionBeforeTextXml ("plugindata", params, stateRoot),
-             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot) })
+             kestra_test::nestingBehindANameXml ("plugindata", params, stateRoot),
+             claims[0],
+             claims[1],
+             claims[2],
+             claims[3] })
     {
+        SCOPED_TRACE (bytes.substr (0, 120));
         const kestra_test::ScopedHangWatch watch ("a host state with hostile XML");
         kestra.setPluginChunk (juce::MemoryBlock (bytes.data(), bytes.size()));
         EXPECT_EQ (kestra.plainValue ("level S"), -6.0);
+        expectStateReadsBack (kestra);
     }
+
+    makerFolder().deleteRecursively();
+}
+TEST (HostHostileFiles, SettingsWhoseValuesAreXmlAreStillReadAfterTheyAreWritten)
+{
+    // A user's file within the bounds, its scale at 150 %, and values that
+    // are text reading as XML: written as the elements they read as, they
+    // took the file over the item bound, and the next start set it aside
+    // with every setting of the user.
+    const auto settings = kestrasnapshot::pluginSettingsFile();
+    makerFolder().deleteRecursively();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+
+    const auto manyElements = "&lt;a&gt;" + juce::String::repeatedString ("&lt;b/&gt;", 40) + "&lt;/a&gt;";
+    juce::String entries = R"(<VALUE name="guiscale" val="150"/>)";
+    for (int i = 0; i < 100; ++i)
+        entries << "<VALUE name=\"scheme" << i << "\" val=\"" << manyElements << "\"/>";
+    ASSERT_TRUE (settings.replaceWithText (juce::String (kestra_test::xmlDeclaration) + "<PROPERTIES>" + entries + "</PROPERTIES>"));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "the first start, which writes the file" : "the next start");
+        HostedKestra kestra;
+        ASSERT_TRUE (kestra.isLoaded());
+    }
+
+    EXPECT_FALSE (settings.getSiblingFile ("Kestra.settings.unreadable").exists()) << "nothing set aside";
+    const juce::PropertiesFile written (settings, {});
+    EXPECT_EQ (written.getDoubleValue ("guiscale"), 150.0);
+    EXPECT_EQ (written.getValue ("scheme99"), "<a>" + juce::String::repeatedString ("<b/>", 40) + "</a>");
+    EXPECT_TRUE (written.getValue ("initpresetcreated").getIntValue() == 1) << "the file was written";
 
     makerFolder().deleteRecursively();
 }

@@ -113,4 +113,33 @@ TEST (HostParameters, PlainValuesSetByTextReadBack)
     k.setNormalised ("level S", 0.0f);
     EXPECT_EQ (k.plainValue ("level S"), -std::numeric_limits<double>::infinity()) << "the bottom of a level reads as minus infinity";
 }
+TEST (HostParameters, InfinitiesTypedIntoTheHostAreTheEndsOfTheRange)
+{
+    HostedKestra k;
+    ASSERT_TRUE (k.isLoaded());
+
+    const juce::String minusInfinity = juce::String::fromUTF8 ("-\xe2\x88\x9e");
+    const char* names[] = { "level S", "level non-S", "quiet | loud detect", "tone | noise detect", "S-Max", "S-Min" };
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        auto* p = k.parameter (name);
+        ASSERT_NE (p, nullptr);
+
+        for (const auto& text : { juce::String ("-inf"), juce::String ("-Infinity"), juce::String ("-1e40"), minusInfinity })
+            EXPECT_EQ (p->getValueForText (text), 0.0f) << text;
+
+        for (const char* text : { "inf", "+Infinity", "1e40" })
+            EXPECT_EQ (p->getValueForText (text), 1.0f) << text;
+
+        // Text that reads as no number is 0, as before.
+        EXPECT_EQ (p->getValueForText ("nan"), p->getValueForText ("0"));
+        EXPECT_EQ (p->getValueForText ("abc"), p->getValueForText ("0"));
+
+        // The ends as the host shows them read back to the ends.
+        EXPECT_EQ (p->getValueForText (p->getText (0.0f, wholeText)), 0.0f) << p->getText (0.0f, wholeText);
+        EXPECT_EQ (p->getValueForText (p->getText (1.0f, wholeText)), 1.0f) << p->getText (1.0f, wholeText);
+    }
+}
 } // namespace hosttest

@@ -1,6 +1,7 @@
 // The state as the host stores and restores it: a round trip, and chunks and
 // presets that are corrupt, truncated or full of values no range holds.
 
+#include "tests/host/HostReadsBack.h"
 #include "tests/host/HostSignals.h"
 #include "tests/host/HostedKestra.h"
 #include "tests/host/StateOutcome.h"
@@ -330,6 +331,7 @@ TEST (HostState, CorruptOrExtremeChunksAndPresetsLeaveItUsable)
             }
 
             HostedKestra::runMessages (settleMs);
+            expectStateReadsBack (k);
             expectUsable (k, good);
         }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace processor_test;
@@ -142,6 +144,71 @@ TEST (KestraParameters, NamesPropertiesAndDefaults)
     EXPECT_EQ (slot (*processor, P::levelSParam).getText (0.0f, 0), juce::String::fromUTF8 ("-\xe2\x88\x9e"));
     EXPECT_EQ (slot (*processor, P::levelSParam).getLabel(), "dB");
     EXPECT_EQ (slot (*processor, P::windowParam).getLabel(), "ms");
+}
+
+// A host's text entry has no key for minus infinity: a level typed as "-inf"
+// or "-1e40" is the bottom of the range, not 0 dB at the other end.
+TEST (KestraParameters, HostTextsReadInfinitiesAsTheEndsOfTheRange)
+{
+    enum class Reading
+    {
+        bottom,
+        top,
+        noNumber, // read as 0, limited to the range
+        minus12
+    };
+    const struct
+    {
+        juce::String text;
+        Reading reading;
+    } texts[] = {
+        { "-inf", Reading::bottom },
+        { "-INF", Reading::bottom },
+        { "-Infinity", Reading::bottom },
+        { "-1e40", Reading::bottom },
+        { "-1e400", Reading::bottom },
+        { juce::String::fromUTF8 ("-\xe2\x88\x9e"), Reading::bottom },
+        { "inf", Reading::top },
+        { "+Infinity", Reading::top },
+        { "1e40", Reading::top },
+        { "nan", Reading::noNumber },
+        { "abc", Reading::noNumber },
+        { "", Reading::noNumber },
+        { "-12", Reading::minus12 },
+        { "-12 dB", Reading::minus12 },
+        { "-12,0", Reading::minus12 },
+    };
+    const int parameters[] = { P::levelNonSParam, P::levelSParam, P::quietLoudParam, P::brightDarkParam, P::toneNoiseParam, P::sMaxParam, P::sMinParam };
+
+    auto processor = makeProcessor (false);
+
+    for (const auto index : parameters)
+    {
+        auto& parameter = slot (*processor, index);
+        const auto& range = parameter.getRange();
+        const auto normalisedOf = [&range] (float plain)
+        { return range.toNormalised (std::clamp (plain, std::min (range.min, range.max), std::max (range.min, range.max))); };
+
+        for (const auto& t : texts)
+        {
+            const auto expected = t.reading == Reading::bottom     ? 0.0f
+                                  : t.reading == Reading::top      ? 1.0f
+                                  : t.reading == Reading::noNumber ? normalisedOf (0.0f)
+                                                                   : normalisedOf (-12.0f);
+            EXPECT_NEAR (parameter.getValueForText (t.text), expected, 1.0e-6f) << parameter.getName (0) << ": \"" << t.text << "\"";
+        }
+
+        // Every text the host is shown reads back to the value it names: the
+        // host then shows a text of that same value ("5.0" may come back as
+        // "5", "-60" at the bottom of a level as "-∞").
+        constexpr int steps = 1000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto text = parameter.getText (static_cast<float> (i) / steps, 0);
+            const auto back = parameter.getText (parameter.getValueForText (text), 0);
+            EXPECT_NEAR (range.textToValue (back), range.textToValue (text), 1.0e-4f) << parameter.getName (0) << ": " << text << " came back as " << back;
+        }
+    }
 }
 
 // A state chunk as the host would hand it back.

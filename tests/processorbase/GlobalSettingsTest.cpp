@@ -6,6 +6,7 @@
 #include "tests/common/FileBytes.h"
 #include "tests/common/FileCallFailure.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReadsBack.h"
 #include "tests/common/WriterChild.h"
 
 using namespace basetest;
@@ -283,6 +284,7 @@ TEST_F (ProcessorBaseTest, AnUnreadableFileIsKeptBesideTheNewOne)
 
         EXPECT_TRUE (kestra_test::bytesOf (kept) == c.bytes) << "kept byte for byte";
         EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0") << "the new file holds the new value";
+        kestra_test::expectSettingsReadBack();
     }
 
     // A second unreadable file is kept beside the first, which stays as it was.
@@ -489,4 +491,66 @@ TEST_F (ProcessorBaseTest, HostsSavingAtOnceLoseNoneOfEachOthersChanges)
 
     EXPECT_EQ (storedOnDisk (ids::guiscale).getDoubleValue(), 120.0);
     EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings")) << "no temporary file left";
+}
+
+TEST_F (ProcessorBaseTest, TheFileIsWrittenWithinTheBoundsItIsReadWith)
+{
+    const auto location = zelk::getSettingsFileLocation();
+
+    // Values that are text reading as XML, which a file within its bounds
+    // holds as text; written as the elements they read as, they would take it
+    // past a bound: JUCE writes each element on a line of its own, indented.
+    juce::String deep = "x";
+    for (int level = 0; level < 28; ++level)
+        deep = "<a>" + deep + "</a>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String value;
+        int count;
+        bool written;
+    };
+
+    const Case cases[] = {
+        { "elements past the item bound", "<a>" + juce::String::repeatedString ("<b/>", 40) + "</a>", 100, true },
+        { "indentation past the size bound", deep, 130, true },
+        { "XML that would not read back as the same text", "<a  b='1'/>", 1, true },
+        { "text that is written longer than it is read", juce::String::repeatedString (juce::String::charToString (0xe9), 100000), 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearUserFolders();
+        writeUsersSettings();
+
+        // The user's file with the values as text, as one within the bounds
+        // holds them (letters beyond ASCII as they are, not as references).
+        const auto escaped = c.value.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+        juce::String entries;
+        for (int i = 0; i < c.count; ++i)
+            entries << "<VALUE name=\"value" << i << "\" val=\"" << escaped << "\"/>";
+        ASSERT_TRUE (location.replaceWithText (location.loadFileAsString().replace ("</PROPERTIES>", entries + "</PROPERTIES>")));
+        ASSERT_LE (location.getSize(), 256 << 10);
+
+        {
+            BaseTestProcessor proc;
+            ASSERT_EQ (proc.globalParams["value0"].toString(), c.value) << "read";
+            proc.globalParams.setProperty (ids::tooltips, false, nullptr); // saved as the last instance goes
+        }
+
+        EXPECT_LE (location.getSize(), 256 << 10);
+        const auto file = zelk::getSettingsFile();
+        EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings")) << "nothing set aside";
+        EXPECT_EQ (file->getValue (ids::guiscale.toString()), "150.0") << "the user's settings stay";
+        EXPECT_EQ (file->getValue (ids::tooltips.toString()), "0");
+
+        int otherwise = 0;
+        for (int i = 0; i < c.count; ++i)
+            otherwise += file->getValue ("value" + juce::String (i), "<missing>") == (c.written ? c.value : juce::String ("<missing>")) ? 0 : 1;
+        EXPECT_EQ (otherwise, 0) << "values " << (c.written ? "written as they were" : "not written");
+
+        kestra_test::expectSettingsReadBack();
+    }
 }

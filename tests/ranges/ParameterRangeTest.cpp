@@ -135,19 +135,50 @@ TEST (ParameterRange, TextToValueReadsCommasNamesAndNumbers)
         EXPECT_FLOAT_EQ (range.textToValue (text), value) << text;
 }
 
-TEST (ParameterRange, TextToValueIsFiniteForNonFiniteText)
+TEST (ParameterRange, InfinitiesAndNumbersBeyondFloatAreTheEnds)
 {
-    ParameterRange range { { -60.0f, 12.0f }, "dB" };
-    const char* texts[] = { "nan", "NAN", "inf", "-inf", "+Inf", "1e39", "-1e400", "infinity" };
+    const auto minusInfinity = juce::String::fromUTF8 ("-\xe2\x88\x9e");
+    const auto infinity = juce::String::fromUTF8 ("\xe2\x88\x9e");
 
-    for (const auto* text : texts)
-        EXPECT_EQ (range.textToValue (text), 0.0f) << text;
+    struct Case
+    {
+        juce::String text;
+        float expected;
+    };
+    const Case cases[] = {
+        { "-inf", -60.0f },
+        { "-Infinity", -60.0f },
+        { "-1e40", -60.0f },
+        { "-1e400", -60.0f },
+        { minusInfinity, -60.0f },
+        { " -INF dB", -60.0f },
+        { "inf", 12.0f },
+        { "+Inf", 12.0f },
+        { "infinity", 12.0f },
+        { "1e39", 12.0f },
+        { infinity, 12.0f },
+        { "1e30", 1.0e30f }, // a float: not clamped
+        { "nan", 0.0f }, // no number: 0, as any text without one
+        { "NAN", 0.0f },
+        { "-nan", 0.0f },
+    };
+
+    ParameterRange range { { -60.0f, 12.0f }, "dB" };
+    for (const auto& c : cases)
+        EXPECT_EQ (range.textToValue (c.text), c.expected) << c.text;
+
+    // The ends are the lower and upper bound, whichever way round the range runs.
+    ParameterRange falling;
+    falling.min = 10.0f;
+    falling.max = -10.0f;
+    EXPECT_EQ (falling.textToValue ("-inf"), -10.0f);
+    EXPECT_EQ (falling.textToValue ("1e39"), 10.0f);
 
     // A named value of that spelling still wins.
-    range.addNamedValue (-60.0f, "-inf");
-    EXPECT_EQ (range.textToValue ("-inf"), -60.0f);
+    range.addNamedValue (-20.0f, "-inf");
+    EXPECT_EQ (range.textToValue ("-inf"), -20.0f);
 
-    // A parser that produces a non-finite value is held to the same rule.
+    // A parser that produces a non-finite value gives 0.
     range.textParser = [] (const juce::String& t)
     { return t == "x" ? std::numeric_limits<float>::infinity() : 2.0f; };
     EXPECT_EQ (range.textToValue ("x"), 0.0f);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -352,34 +354,71 @@ TEST (ParameterRangeMixerGain, EqualSlopesGiveAStraightLine)
 }
 
 // Every range reads non-finite or oversized text as a finite value.
-TEST (RangeFamily, NonFiniteTextNeverGivesANonFiniteValue)
+TEST (RangeFamily, NonFiniteTextGivesAnEndOrZeroAndNeverANonFiniteValue)
 {
-    std::vector<std::unique_ptr<ParameterRange>> ranges;
-    ranges.push_back (std::make_unique<ParameterRange> (juce::Range<float> { -60.0f, 12.0f }, "dB"));
-    ranges.push_back (std::make_unique<ParameterRangePower> (juce::Range<float> { 0.1f, 100.0f }, "ms"));
-    ranges.push_back (std::make_unique<ParameterRangePowerSym> (juce::Range<float> { -1.0f, 1.0f }, ""));
-    ranges.push_back (std::make_unique<ParameterRangeLog> (juce::Range<float> { 10.0f, 30000.0f }, "Hz"));
-    ranges.push_back (std::make_unique<ParameterRangeFrequency>());
-    ranges.push_back (std::make_unique<ParameterRangeInt> (juce::Range<int> { 1, 16 }, ""));
-    ranges.push_back (std::make_unique<ParameterRangeEvenInt> (juce::Range<int> { 1, 16 }, ""));
-    ranges.push_back (std::make_unique<ParameterRangeMidiNote> (juce::Range<int> { 0, 127 }, ""));
-    ranges.push_back (std::make_unique<ParameterRangeOnOff>());
-    ranges.push_back (std::make_unique<pr::ParameterRangeMixerGain> (juce::Range<float> { -60.0f, 12.0f }, "dB"));
-
-    const char* zeroTexts[] = { "nan", "NaN", "-nan", "inf", "-inf", "+INF", "Infinity", "nan dB" };
-    const char* finiteTexts[] = { "1e39", "-1e400", "99999999999999999999999999", "a4+1e30", "c#4-inf", "1e38k" };
-
-    for (size_t i = 0; i < ranges.size(); ++i)
+    struct Row
     {
+        std::unique_ptr<ParameterRange> range;
+        bool readsInfinities; // reads the text as a floating-point number
+    };
+    std::vector<Row> rows;
+    rows.push_back ({ std::make_unique<ParameterRange> (juce::Range<float> { -60.0f, 12.0f }, "dB"), true });
+    rows.push_back ({ std::make_unique<ParameterRangePower> (juce::Range<float> { 0.1f, 100.0f }, "ms"), true });
+    rows.push_back ({ std::make_unique<ParameterRangePowerSym> (juce::Range<float> { -1.0f, 1.0f }, ""), true });
+    rows.push_back ({ std::make_unique<ParameterRangeLog> (juce::Range<float> { 10.0f, 30000.0f }, "Hz"), true });
+    rows.push_back ({ std::make_unique<ParameterRangeFrequency>(), true });
+    rows.push_back ({ std::make_unique<pr::ParameterRangeMixerGain> (juce::Range<float> { -60.0f, 12.0f }, "dB"), true });
+    // These read integers as atol does, or on/off words: an infinity is no number to them.
+    rows.push_back ({ std::make_unique<ParameterRangeInt> (juce::Range<int> { 1, 16 }, ""), false });
+    rows.push_back ({ std::make_unique<ParameterRangeEvenInt> (juce::Range<int> { 1, 16 }, ""), false });
+    rows.push_back ({ std::make_unique<ParameterRangeMidiNote> (juce::Range<int> { 0, 127 }, ""), false });
+    rows.push_back ({ std::make_unique<ParameterRangeOnOff>(), false });
+
+    const char* zeroTexts[] = { "nan", "NaN", "-nan", "nan dB" };
+    const char* lowerEndTexts[] = { "-inf", "-Infinity", "-1e400", "-\xe2\x88\x9e" };
+    const char* upperEndTexts[] = { "inf", "+INF", "Infinity", "1e400", "\xe2\x88\x9e" };
+    const char* finiteTexts[] = { "1e39", "-1e40", "99999999999999999999999999", "a4+1e30", "c#4-inf", "1e38k" };
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& range = *rows[i].range;
+        const auto lowest = std::min (range.min, range.max);
+        const auto highest = std::max (range.min, range.max);
+
         for (const auto* text : zeroTexts)
-            EXPECT_EQ (ranges[i]->textToValue (text), 0.0f) << "range " << i << ", text " << text;
+            EXPECT_EQ (range.textToValue (text), 0.0f) << "range " << i << ", text " << text;
+
+        for (const auto* text : lowerEndTexts)
+        {
+            const auto value = range.textToValue (juce::String::fromUTF8 (text));
+            EXPECT_TRUE (std::isfinite (value)) << "range " << i << ", text " << text;
+            if (rows[i].readsInfinities)
+            {
+                EXPECT_EQ (value, lowest) << "range " << i << ", text " << text;
+            }
+        }
+
+        for (const auto* text : upperEndTexts)
+        {
+            const auto value = range.textToValue (juce::String::fromUTF8 (text));
+            EXPECT_TRUE (std::isfinite (value)) << "range " << i << ", text " << text;
+            if (rows[i].readsInfinities)
+            {
+                EXPECT_EQ (value, highest) << "range " << i << ", text " << text;
+            }
+        }
 
         for (const auto* text : finiteTexts)
-            EXPECT_TRUE (std::isfinite (ranges[i]->textToValue (text))) << "range " << i << ", text " << text;
+            EXPECT_TRUE (std::isfinite (range.textToValue (text))) << "range " << i << ", text " << text;
     }
 
+    // A blank between the sign and the symbol is no number.
+    EXPECT_EQ (ParameterRange ({ -60.0f, 12.0f }, "dB").textToValue (juce::String::fromUTF8 ("- \xe2\x88\x9e")), 0.0f);
     // The note text ignores cents that do not read as a number.
     EXPECT_FLOAT_EQ (ParameterRangeFrequency().textToValue ("a4+inf"), 440.0f);
+    // Kilohertz beyond float are the top, minus infinity the bottom, with or without the k.
+    EXPECT_EQ (ParameterRangeFrequency().textToValue ("1e38k"), 30000.0f);
+    EXPECT_EQ (ParameterRangeFrequency().textToValue ("-inf kHz"), 10.0f);
 }
 
 // A subclass keeps the base behaviour it does not override.

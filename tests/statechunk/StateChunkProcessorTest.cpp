@@ -5,6 +5,7 @@
 
 #include "framework/state/StateChunk.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/ReadsBack.h"
 #include "tests/common/ReturnsInTime.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@ juce::ValueTree savedPart (const StateTestProcessor& p)
     auto copy = p.state.createCopy();
     zelk::removeTransientState (copy);
     return copy;
+}
+
+void expectReadsBack (StateTestProcessor& p)
+{
+    kestra_test::expectStateReadsBack (p, []
+        { return std::make_unique<StateTestProcessor>(); });
 }
 } // namespace
 
@@ -180,10 +187,12 @@ TEST_F (StateTest, RefusedChunksChangeNothing)
 
     for (const auto& c : refusedChunks())
     {
+        SCOPED_TRACE (c.what);
         p.restore (c.bytes);
-        EXPECT_TRUE (p.state.isEquivalentTo (before)) << c.what;
-        EXPECT_TRUE (p.undoManager.canUndo()) << c.what;
-        EXPECT_FLOAT_EQ (p.slot (1).getPlainValue(), -1.0f) << c.what;
+        EXPECT_TRUE (p.state.isEquivalentTo (before));
+        EXPECT_TRUE (p.undoManager.canUndo());
+        EXPECT_FLOAT_EQ (p.slot (1).getPlainValue(), -1.0f);
+        expectReadsBack (p);
     }
 }
 
@@ -289,6 +298,7 @@ TEST_F (StateTest, HostileXmlChangesNothingAsAChunkOrAPresetFile)
         p.sendGuiEvent (zelk::StateIds::loadprogram, preset);
         EXPECT_TRUE (p.state.isEquivalentTo (before)) << "as a preset file";
         EXPECT_TRUE (p.undoManager.canUndo());
+        expectReadsBack (p);
     }
 
     other.deleteFile();
@@ -331,6 +341,7 @@ TEST_F (StateTest, LoadedStatesReachNoEventsGlobalSettingsOrVisualData)
         EXPECT_EQ (extra["note"].toString(), "kept");
         EXPECT_EQ (extra.getNumChildren(), 0);
         EXPECT_TRUE (p.chunk().toString().contains ("<extra note=\"kept\"/>"));
+        expectReadsBack (p);
     }
 
     target.deleteFile();

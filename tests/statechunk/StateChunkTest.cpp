@@ -321,6 +321,57 @@ TEST (StateChunkReader, XmlTextCommentsAndBinaryAttributes)
     EXPECT_EQ (params["blob"].getBinaryData()->getSize(), 3u);
 }
 
+TEST (StateChunkReader, ABinaryValueHoldsTheSizeItStatesOrTheStateIsRefused)
+{
+    // JUCE's reader allocated the stated size before reading a character.
+    const auto blob = juce::MemoryBlock ("\x01\x02\x03\xff", 4);
+    const auto written = blob.toBase64Encoding().toStdString(); // "4.AQID/D" in JUCE's alphabet
+
+    struct Case
+    {
+        const char* what;
+        std::string value;
+        bool read;
+        juce::MemoryBlock block; // when read
+    };
+
+    const Case cases[] = {
+        { "as JUCE writes it", written, true, blob },
+        { "an empty block", "0.", true, {} },
+        { "with line breaks and blanks among the characters", written.substr (0, 4) + "\r\n  " + written.substr (4), true, blob },
+        { "with more characters than the size needs", written + "AAAA", true, blob },
+        { "a 92-byte preset's half gigabyte", "500000000.", false, {} },
+        { "200 MB claimed by one character", "200000000.A", false, {} },
+        { "one byte past the state bound", std::to_string (maxStateBytes + 1) + ".A", false, {} },
+        { "past the bound by far", "99999999999999999999999." + written.substr (2), false, {} },
+        { "a byte more than the characters carry", "5." + written.substr (2), false, {} },
+        { "a negative size", "-4." + written.substr (2), false, {} },
+        { "a size with a sign", "+4." + written.substr (2), false, {} },
+        { "a size after a blank", " 4." + written.substr (2), false, {} },
+        { "a size that is no number", "four." + written.substr (2), false, {} },
+        { "no size before the dot", "." + written.substr (2), false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto loaded = read (xmlChunk ("<plugindata magic=\"Kestra\"><params gain=\"3\" base64:blob=\"" + c.value + "\"/></plugindata>"));
+        ASSERT_EQ (loaded.isValid(), c.read) << "base64:blob=\"" << c.value.substr (0, 40) << "\"";
+
+        if (! c.read)
+            continue;
+
+        const auto* block = loaded.getChild (0)["blob"].getBinaryData();
+        ASSERT_NE (block, nullptr);
+        EXPECT_EQ (*block, c.block);
+    }
+
+    // Without a '.' the value was never binary: it stays text, as before.
+    const auto text = read (xmlChunk ("<plugindata><params base64:blob=\"plain\"/></plugindata>"));
+    ASSERT_TRUE (text.isValid());
+    EXPECT_EQ (text.getChild (0)["base64:blob"].toString(), "plain");
+}
+
 //==============================================================================
 TEST (StateTreeFunctions, ConvertNumericStrings)
 {
@@ -420,6 +471,31 @@ TEST (StateTreeFunctions, MergeFindsNodesByTypeAndOccurrence)
 
     ASSERT_TRUE (undo.undo());
     EXPECT_TRUE (destination.isEquivalentTo (before)) << destination.toXmlString();
+}
+
+TEST (StateTreeFunctions, WhatTheSourceLacksIsRemovedFromWhatIsSavedOnly)
+{
+    auto destination = read (xmlChunk ("<plugindata a=\"1\" old=\"o\"><x n=\"0\" old=\"o\" own=\"k\"/><vd m=\"1\"/><x n=\"1\"><z/></x><y/></plugindata>"));
+    const auto source = read (xmlChunk ("<plugindata a=\"2\"><x n=\"zero\"/><vd/></plugindata>"));
+    const auto before = destination.createCopy();
+
+    // As a save would write it: no visual data, no property of its own.
+    auto saved = copyWithoutTransientState (destination);
+    saved.getChild (0).removeProperty ("own", nullptr);
+
+    juce::UndoManager undo;
+    removeStateNotLaidOver (destination, saved, source, &undo);
+    mergeStateTree (destination, source, &undo);
+
+    const auto expected = read (xmlChunk ("<plugindata a=\"2\"><x n=\"zero\" own=\"k\"/><vd m=\"1\"/></plugindata>"));
+    EXPECT_TRUE (destination.isEquivalentTo (expected)) << destination.toXmlString();
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (destination.isEquivalentTo (before)) << destination.toXmlString();
+
+    // Roots of different types: nothing goes.
+    removeStateNotLaidOver (destination, saved, read (xmlChunk ("<other/>")), nullptr);
+    EXPECT_TRUE (destination.isEquivalentTo (before));
 }
 
 TEST (StateTreeFunctions, MergeOfAnotherRootTypeChangesNothing)
