@@ -20,9 +20,16 @@ namespace zelk::platform
     ("Registry.xml.unreadable") rather than overwrite it. A store that cannot
     be opened or read at the moment (out of descriptors, an I/O error) holds
     no values for that call, and is never written over nor set aside: a
-    write then fails. Every call reads or rewrites the file, so changes made
-    by another process are seen at once. Any thread; writes within the
-    process are serialised. */
+    write then fails.
+
+    The store is read once per change: its values are kept, and a look-up
+    reads the file again only when what lies on disk is no longer what was
+    read (another inode, size, modification or change time), so that a
+    change by another process or by hand is seen at the next look-up. A
+    change reads the file as it lies, changes it and writes it (see
+    platform/SafeFileWrite.h) under a lock that every process takes for it
+    (".Registry.xml.lock" beside it), so that two processes never undo each
+    other's values. Any thread; calls within the process are serialised. */
 class RegistryStore
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace zelk::platform
 {
@@ -48,13 +49,22 @@ juce::File getUserConfigFolder()
     return getUserHomeFolder().getChildFile (".config");
 }
 
-juce::File getRoamingAppDataFolder()
+juce::File getRoamingAppDataFolder (const juce::String& entry)
 {
     const auto config = getUserConfigFolder();
     const auto earlier = getUserHomeFolder().getChildFile (".config");
 
-    if (config != earlier && ! config.getChildFile (JucePlugin_Manufacturer).exists()
-        && earlier.getChildFile (JucePlugin_Manufacturer).isDirectory())
+    // Anything at the entry's place counts, a link that leads nowhere yet
+    // included: it is the user's own arrangement.
+    const auto holds = [&entry] (const juce::File& folder)
+    {
+        struct stat info
+        {
+        };
+        return ::lstat (folder.getChildFile (entry).getFullPathName().toRawUTF8(), &info) == 0;
+    };
+
+    if (config != earlier && ! holds (config) && holds (earlier))
         return earlier;
 
     return config;

@@ -17,13 +17,16 @@ namespace zelk::platform
     else ~/.config. Reads no file. Not created here; it may not exist. */
 [[nodiscard]] juce::File getUserConfigFolder();
 
-/** The current user's roaming application-data folder, the parent of the
-    maker's folder that holds the data folder and the settings file: the
-    config folder. Where the maker's folder lies only in ~/.config (the
-    plug-ins kept it there whatever $XDG_CONFIG_HOME said), it stays there, so
-    that a user's presets and settings do not seem to vanish. Reads no file.
-    Not created here; it may not exist. */
-[[nodiscard]] juce::File getRoamingAppDataFolder();
+/** The current user's roaming application-data folder that holds `entry`, a
+    path below it: "Varnholt/Kestra" (the data folder and the settings file)
+    or "Varnholt/Registry.xml" (the registry store). It is the config folder,
+    unless the entry lies only in ~/.config (the plug-ins kept their files
+    there whatever $XDG_CONFIG_HOME said): then ~/.config, so that a user's
+    presets and settings do not seem to vanish when the config folder holds a
+    maker's folder of its own (empty, or another product's). Each entry is
+    decided by itself: the one that exists is used, the config folder's when
+    both do or neither. Reads no file. Not created here; it may not exist. */
+[[nodiscard]] juce::File getRoamingAppDataFolder (const juce::String& entry);
 
 /** The user's documents folder, where an export is first proposed: the
     folder that XDG_DOCUMENTS_DIR names in user-dirs.dirs of the config

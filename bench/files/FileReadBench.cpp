@@ -12,7 +12,6 @@
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/StateChunk.h"
 #include "product/processor/KestraAudioProcessor.h"
-#include "tests/common/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -201,21 +200,3 @@ BENCHMARK (juceParser)->Apply ([] (auto* b)
     { withSizes (b, false); });
 } // namespace
 
-// The processor keeps presets and settings in the user's folders: the bench
-// runs in a private home that it removes afterwards.
-int main (int argc, char** argv)
-{
-    const kestra_test::ScopedPrivateHome home { "kestra-bench-home" };
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    return 0;
-}

@@ -45,12 +45,13 @@ juce::File getDataFolder()
     if (auto overridden = dataPathOverride(); overridden != juce::File())
         return overridden;
 
-    const auto appData = platform::getRoamingAppDataFolder();
+    const auto productFolder = juce::String (makerFolderName) + "/" + productFolderName;
+    const auto appData = platform::getRoamingAppDataFolder (productFolder);
 
     if (appData == juce::File())
         return {};
 
-    return createdOrInvalid (appData.getChildFile (makerFolderName).getChildFile (productFolderName));
+    return createdOrInvalid (appData.getChildFile (productFolder));
 }
 
 juce::File getDataSubfolder (const juce::String& folderName)

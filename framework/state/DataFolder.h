@@ -16,7 +16,8 @@ inline constexpr juce::juce_wchar presetNameSeparator = '\\';
     roaming application-data folder, unless the registry value "DataPath"
     (HKEY_CURRENT_USER\Software\Varnholt\Kestra) names an existing folder,
     which is then the data folder. Created when missing; an invalid File when
-    that fails. Any thread; reads the registry store on every call. */
+    that fails. Any thread; looks at the registry store on every call (and
+    reads it when it changed). */
 [[nodiscard]] juce::File getDataFolder();
 
 /** The named child folder of the data folder, created when missing; an

@@ -28,9 +28,11 @@ std::atomic<int> instanceCount { 0 };
 
 juce::File getSettingsFileLocation()
 {
-    return platform::getRoamingAppDataFolder()
-        .getChildFile (makerName)
-        .getChildFile (productName)
+    // Where the product's folder lies, as the data folder's default.
+    const auto productFolder = juce::String (makerName) + "/" + productName;
+
+    return platform::getRoamingAppDataFolder (productFolder)
+        .getChildFile (productFolder)
         .getChildFile (juce::String (productName) + "." + settingsFileSuffix);
 }
 
@@ -65,7 +67,9 @@ GlobalSettings::GlobalSettings (const juce::ValueTree& stateRoot)
         // A file that could not be read when the object was made (the
         // process out of descriptors for a moment, say) is read again by
         // each new instance until it can be.
-        if (settingsFile == nullptr)
+        openedFile = settingsFile == nullptr;
+
+        if (openedFile)
             settingsFile = getSettingsFile().release();
         else
             settingsFile->rereadIfInMemoryOnly();
@@ -102,6 +106,11 @@ void GlobalSettings::startFollowingFile()
 
     // What other instances wrote since construction was broadcast to them alone.
     copyFileIntoTree();
+}
+
+bool GlobalSettings::saveFileNow()
+{
+    return settingsFile->save();
 }
 
 void GlobalSettings::stopFollowingFile()

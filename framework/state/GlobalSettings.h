@@ -48,6 +48,16 @@ public:
         takes the message-manager lock. */
     void stopFollowingFile();
 
+    /** Saves the file's pending changes now rather than after the delay:
+        for a value that must reach the disk together with a file written
+        beside it ("initpresetcreated" with the "Init" preset). False when the
+        save fails. Any thread. */
+    bool saveFileNow();
+
+    /** True for the instance that opened the process's file object: the
+        first of the process, or the first after all others had gone. */
+    [[nodiscard]] bool openedTheFile() const noexcept { return openedFile; }
+
     /** Message thread (the file's change broadcast): copies the file into the tree. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** The thread that writes "globalparams": writes a differing value into the file. */
@@ -57,6 +67,7 @@ private:
     void copyFileIntoTree();
 
     juce::ValueTree globalParams;
+    bool openedFile = false;
 };
 
 /** Where the settings file lies: "Kestra.settings" in "Varnholt"/"Kestra" of the
@@ -64,8 +75,9 @@ private:
 [[nodiscard]] juce::File getSettingsFileLocation();
 
 /** A new settings-file object with the framework's options (XML, saved 3000 ms
-    after the last change, no process lock) at getSettingsFileLocation; it
-    reads the file at once. Refused content is moved aside to
+    after the last change; JUCE's process lock unused, the object takes turns
+    with other processes itself) at getSettingsFileLocation; it reads the
+    file at once. Refused content is moved aside to
     "Kestra.settings.unreadable"; a file that cannot be read now is left as
     it lies and the values live in memory only (see SettingsFile). */
 [[nodiscard]] std::unique_ptr<SettingsFile> getSettingsFile();

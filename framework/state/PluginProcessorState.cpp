@@ -10,6 +10,8 @@
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
 #include "platform/OptionalMessageManagerLock.h"
+#include "platform/RegistryStore.h"
+#include "platform/SafeFileWrite.h"
 
 #include <new>
 #include <stdexcept>
@@ -45,6 +47,28 @@ private:
     std::atomic<juce::Thread::ThreadID>& thread;
     const juce::Thread::ThreadID previous;
 };
+
+/** The presets folder is swept as deep as the preset menus list it. */
+constexpr int presetsSweepDepth = 6;
+
+/** Removes what writers killed while writing (a host that crashed or was
+    killed during a save) left in the folders the plug-in writes: the
+    settings file's folder, the registry store's, the presets folder with its
+    subfolders, and the folder of the last export. */
+void removeLeftoversOfKilledWriters (const juce::String& lastExportFolder)
+{
+    const auto settings = getSettingsFileLocation();
+    platform::removeAbandonedTemporaryFiles (settings.getParentDirectory(), 0, { settings.getFileName() });
+
+    const auto store = platform::RegistryStore::getStoreFile();
+    platform::removeAbandonedTemporaryFiles (store.getParentDirectory(), 0, { store.getFileName() });
+
+    if (const auto presets = getPresetsFolder(); presets != juce::File())
+        platform::removeAbandonedTemporaryFiles (presets, presetsSweepDepth);
+
+    if (juce::File::isAbsolutePath (lastExportFolder))
+        platform::removeAbandonedTemporaryFiles (juce::File (lastExportFolder), 0);
+}
 } // namespace
 
 //==============================================================================
@@ -254,25 +278,47 @@ void PluginProcessor::initialiseState()
 
     prepareStateForSave (defaultState);
 
-    // The "Init" preset is written once per settings file: a user who deletes
-    // it does not get it back. The flag follows the write, so a data folder
-    // that cannot be written now is tried again by a later instance. The
-    // flag lives in the settings file that every instance shares, which the
-    // others read on the message thread: a host thread goes through it in
-    // step with the message thread, as construction does with the defaults.
-    const auto initFile = getInitPresetFile();
-    const auto initPresetCreated = [this]
+    // The global settings live in a file that every instance shares, which
+    // the others read on the message thread: a host thread goes through them
+    // in step with the message thread, as construction does with the defaults.
+    const auto globalSetting = [this] (const juce::Identifier& key)
     {
         const platform::OptionalMessageManagerLock lock;
-        return (bool) globalParams[StateIds::initpresetcreated];
+        return globalParams[key];
     };
 
-    if (initFile != juce::File() && ! initFile.exists() && ! initPresetCreated())
+    // Once per process (its first instance, or the first after all had gone).
+    if (globalSettings->openedTheFile())
+        removeLeftoversOfKilledWriters (globalSetting (StateIds::lastexportfolder).toString());
+
+    // The "Init" preset is written once per settings file: a user who deletes
+    // it does not get it back. The flag follows the write, so a data folder
+    // that cannot be written now is tried again by a later instance, and it
+    // reaches the disk at once: a host killed before the settings file's
+    // delay ran out would otherwise bring back an "Init" that the user
+    // deletes later.
+    const auto initFile = getInitPresetFile();
+    const auto markInitPresetCreated = [this]
     {
-        if (writeStateFile (initFile, constructedChunk).wasOk())
         {
             const platform::OptionalMessageManagerLock lock;
             globalParams.setProperty (StateIds::initpresetcreated, true, nullptr);
+        }
+        globalSettings->saveFileNow();
+    };
+
+    if (initFile != juce::File() && ! (bool) globalSetting (StateIds::initpresetcreated))
+    {
+        if (! initFile.exists())
+        {
+            if (writeStateFile (initFile, constructedChunk).wasOk())
+                markInitPresetCreated();
+        }
+        else if (initFile.existsAsFile())
+        {
+            // Written, but its flag never reached the disk (a host killed
+            // between the two writes): marked now.
+            markInitPresetCreated();
         }
     }
 

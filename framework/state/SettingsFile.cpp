@@ -1,6 +1,8 @@
 #include "framework/state/SettingsFile.h"
 
 #include "platform/BoundedXml.h"
+#include "platform/ExclusiveFileLock.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/UnreadableFile.h"
 
 #include <algorithm>
@@ -251,6 +253,31 @@ std::optional<juce::StringPairArray> readSettingsAt (const juce::File& location,
     return std::nullopt;
 }
 
+/** The values on disk with this process's changes laid over them: every key
+    whose value differs from the one last read or saved (a new key included)
+    takes this process's value, and every key removed since is removed. */
+juce::StringPairArray withChangesLaidOver (juce::StringPairArray onDisk, const juce::StringPairArray& saved, const juce::StringPairArray& current)
+{
+    const auto& keys = current.getAllKeys();
+    const auto& texts = current.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+        if (! saved.containsKey (keys[i]) || saved[keys[i]] != texts[i])
+            onDisk.set (keys[i], texts[i]);
+
+    for (const auto& key : saved.getAllKeys())
+        if (! current.containsKey (key))
+            onDisk.remove (juce::StringRef (key));
+
+    return onDisk;
+}
+
+/** Where the processes that share a settings file take their turns. */
+juce::File lockFileOf (const juce::File& location)
+{
+    return location.getSiblingFile ("." + location.getFileName() + ".lock");
+}
+
 /** JUCE's part holds the values, guards them and broadcasts their changes;
     it neither reads nor writes a file. */
 juce::PropertiesFile::Options inMemory (juce::PropertiesFile::Options options)
@@ -274,6 +301,7 @@ SettingsFile::SettingsFile (const juce::File& fileLocation, const Options& fileO
     {
         // Straight into the set, as JUCE loads: reading is no change.
         getAllProperties().addArray (*values);
+        savedValues = *values;
         inMemoryOnly = false;
     }
 }
@@ -292,10 +320,32 @@ bool SettingsFile::save()
     if (inMemoryOnly || location == juce::File() || location.isDirectory() || ! location.getParentDirectory().createDirectory())
         return false;
 
-    // Through a temporary file beside it, renamed over it, as JUCE saves.
-    if (! documentOf (getAllProperties())->writeTo (location))
+    // Another process may have saved since this one read the file: in turn
+    // with every process, the file is read again as it lies and only this
+    // process's changes go onto it.
+    const platform::ExclusiveFileLock turn { lockFileOf (location), platform::maxFileLockWaitMs };
+
+    if (! turn.isHeld())
         return false;
 
+    // A file that cannot be read now is not written over (its values were
+    // never read); refused content is moved aside, as when it is first read.
+    const auto onDisk = readSettingsAt (location, ignoreCaseOfKeys);
+
+    if (! onDisk)
+        return false;
+
+    const auto& values = getAllProperties();
+    const auto merged = onDisk->size() > 0 ? withChangesLaidOver (*onDisk, savedValues, values) : values;
+
+    // JUCE's bytes, written whole or not at all.
+    juce::MemoryOutputStream bytes;
+    documentOf (merged)->writeTo (bytes, juce::XmlElement::TextFormat());
+
+    if (platform::writeFileSafely (location, bytes.getData(), bytes.getDataSize()).failed())
+        return false;
+
+    savedValues = values;
     setNeedsToBeSaved (false);
     return true;
 }
@@ -326,6 +376,7 @@ bool SettingsFile::rereadIfInMemoryOnly()
         return false;
 
     inMemoryOnly = false;
+    savedValues = *fromFile;
 
     // The file's values in its order; what only this process holds (the
     // defaults its instances filled in, as a rule) follows and is saved.

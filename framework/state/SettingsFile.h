@@ -21,6 +21,19 @@ namespace zelk
     or would take the file past the bounds it is read with, and a value
     whose text alone is too much is not written; the others stay.)
 
+    Several processes (hosts, or hosts that run plug-ins in processes of their
+    own) may hold the file at once, each with its own copy of the values. A
+    save therefore writes only what this process changed since it last read
+    or saved the file, onto the file as it lies on disk at that moment: under
+    a lock that every process takes for it (".<name>.lock" beside it, waited
+    for within a bound), the file is read again through the bounded reader,
+    this process's changed and removed keys are laid over it, and the result
+    is written whole (platform/SafeFileWrite.h). So no process undoes what
+    another saved; what another process saved is seen by the next object
+    made on the file (this one keeps its own values). Where no file of ours
+    lies there any more (it was removed, or refused and moved aside), all of
+    this process's values are written.
+
     What lies at the location when it is read decides where the values live:
     - nothing: they start empty and are saved there;
     - the plug-in's form within the bounds: they are read and saved there;
@@ -43,8 +56,10 @@ public:
     /** Saves pending changes. */
     ~SettingsFile() override;
 
-    /** Writes the values to the location now; false when that fails, or
-        while they live in memory only. Any thread. */
+    /** Writes this process's changes to the location now (see above); false
+        when that fails (the file then stays as it lay, and the changes stay
+        pending), while the values live in memory only, or when the file
+        cannot be read now. Any thread. */
     bool save();
 
     /** save, when something changed since the values were last saved or read. */
@@ -83,6 +98,9 @@ private:
     const bool ignoreCaseOfKeys;
     const int millisecondsBeforeSaving; // as JUCE's: after the last change; 0 at once, below 0 never by itself
     bool inMemoryOnly = true; // under getLock()
+    // Under getLock(): the values as this process last read them from the
+    // location or saved them there; a save writes what differs from them.
+    juce::StringPairArray savedValues;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)

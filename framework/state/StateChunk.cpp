@@ -2,7 +2,7 @@
 
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
-#include "platform/FileSystemEntries.h"
+#include "platform/SafeFileWrite.h"
 
 #include <cmath>
 #include <cstring>
@@ -570,75 +570,7 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
 
 juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk)
 {
-    if (file == juce::File())
-        return juce::Result::fail ("No file was named");
-
-    // A preset that is a link (to a folder of presets shared with another
-    // machine, say) is saved into the file it points to; the link stays.
-    const auto target = platform::followLinks (file);
-    if (target == juce::File())
-        return juce::Result::fail (file.getFullPathName() + " is a link that cannot be followed");
-
-    // Only a regular file is ever replaced: a folder or a device (a link to
-    // /dev/zero) is refused before anything is written beside it.
-    switch (platform::entryKindOf (target))
-    {
-        case platform::EntryKind::folder:
-            return juce::Result::fail (target.getFullPathName() + " is a folder");
-        case platform::EntryKind::other:
-            return juce::Result::fail (target.getFullPathName() + " is no regular file (a device or a pipe)");
-        case platform::EntryKind::missing:
-        case platform::EntryKind::regularFile:
-            break;
-    }
-
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory())
-        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
-                                                   : "The folder " + folder.getFullPathName() + " does not exist");
-
-    // Hidden, and named without the file's own name, so that the temporary
-    // file takes none of the bytes a file name may have: any name the folder
-    // holds can be saved.
-    const auto temporaryName = ".kestra-" + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', 16);
-    juce::TemporaryFile temporary { target, folder.getNonexistentChildFile (temporaryName, ".tmp", false) };
-
-    {
-        // Unbuffered: JUCE's buffered flush drops a short write unseen, and
-        // the file would be cut off with no word.
-        juce::FileOutputStream out { temporary.getFile(), 0 };
-
-        if (! out.openedOk())
-            return juce::Result::fail ("Could not create a file in the folder: " + out.getStatus().getErrorMessage());
-
-        // A disk that takes only part of the data is given the rest again:
-        // that write then fails with the reason (a full disk, a size limit).
-        const auto* data = static_cast<const char*> (chunk.getData());
-        const auto size = static_cast<juce::int64> (chunk.getSize());
-
-        for (juce::int64 done = 0; done < size; done = out.getPosition())
-        {
-            if (out.write (data + done, static_cast<size_t> (size - done)))
-                break;
-
-            if (out.getStatus().failed())
-                return out.getStatus();
-
-            if (out.getPosition() == done)
-                return juce::Result::fail ("Only " + juce::String (done) + " of " + juce::String (size) + " bytes could be written");
-        }
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return out.getStatus();
-    }
-
-    // The temporary file goes with `temporary` when it cannot take the file's place.
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not put the written file in place of " + target.getFileName());
-
-    return juce::Result::ok();
+    return platform::writeFileSafely (file, chunk.getData(), chunk.getSize());
 }
 
 void setStateRootProperties (juce::ValueTree& state)

@@ -49,16 +49,12 @@ inline constexpr int maxStateItems = 4096;
     the root properties first. */
 void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBlock& destination);
 
-/** Writes a chunk to a file (a preset, an export) through a temporary file
-    beside it, so that no reader ever sees half a state. A file that is a
-    symbolic link is written where the link points (the temporary file beside
-    that file), and the link stays. Only a regular file is replaced: a folder,
-    a device or a pipe in its place is refused. The temporary file's name
-    holds nothing of the file's, so any name the folder can hold can be
-    written. When it fails nothing has changed (no temporary file is left) and
-    the result says why in words for the user: a missing folder, a file that
-    cannot be created, a write cut short (a full disk), or the written file not
-    taking the old one's place. */
+/** Writes a chunk to a file (a preset, an export, the "Init" preset) the way
+    every file of the plug-ins is written (platform/SafeFileWrite.h): whole
+    or not at all, through a hidden temporary file beside it renamed over it,
+    where a link points when it is one, never over a folder, a device or a
+    pipe. When it fails nothing has changed and the result says why in words
+    for the user. */
 [[nodiscard]] juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk);
 
 /** Sets "magic", "version" and "pluginversion" on the root, replacing earlier values. */

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -70,22 +71,74 @@ TEST (UserFolders, TheConfigFolderComesFromTheEnvironment)
     {
         const ScopedEnvironment environment { "XDG_CONFIG_HOME", c.configHome };
         EXPECT_EQ (zelk::platform::getUserConfigFolder().getFullPathName(), c.config.getFullPathName()) << c.what;
-        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder().getFullPathName(), c.config.getFullPathName()) << c.what << ": no maker's folder anywhere yet";
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getFullPathName(), c.config.getFullPathName()) << c.what << ": no product folder anywhere yet";
+    }
+}
+
+TEST (UserFolders, EachProductFolderIsFoundWhereItLies)
+{
+    // The plug-ins kept their folders in ~/.config whatever XDG_CONFIG_HOME
+    // said. With XDG_CONFIG_HOME set, each entry is looked for by itself: a
+    // maker's folder in the config folder that holds only another product
+    // (or nothing) must not hide the user's Kestra folder in ~/.config.
+    const auto dotConfig = home().getChildFile (".config");
+    const auto xdg = home().getChildFile ("Elsewhere/config");
+    const std::string xdgPath = xdg.getFullPathName().toStdString();
+    const juce::String product = "Varnholt/Kestra";
+    const juce::String store = "Varnholt/Registry.xml";
+
+    const auto folderAt = [] (const juce::File& config, const char* path)
+    { return [=]
+      { ASSERT_TRUE (config.getChildFile (path).createDirectory()); }; };
+    const auto fileAt = [] (const juce::File& config, const char* path)
+    { return [=]
+      { ASSERT_TRUE (config.getChildFile (path).getParentDirectory().createDirectory());
+        ASSERT_TRUE (config.getChildFile (path).replaceWithText ("<registry/>")); }; };
+    const auto danglingLinkAt = [] (const juce::File& config, const char* path)
+    { return [=]
+      { ASSERT_TRUE (config.getChildFile (path).getParentDirectory().createDirectory());
+        ASSERT_EQ (symlink ("/nowhere/yet", config.getChildFile (path).getFullPathName().toRawUTF8()), 0); }; };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::function<void()>> puts;
+        juce::File productIn, storeIn; // the config folder each entry is taken from
+    };
+    const Case cases[] = {
+        { "nothing anywhere", {}, xdg, xdg },
+        { "the product only in ~/.config", { folderAt (dotConfig, "Varnholt/Kestra") }, dotConfig, xdg },
+        { "an empty maker's folder in the config folder", { folderAt (xdg, "Varnholt"), folderAt (dotConfig, "Varnholt/Kestra") }, dotConfig, xdg },
+        { "another product in the config folder", { folderAt (xdg, "Varnholt/Other"), folderAt (dotConfig, "Varnholt/Kestra"), fileAt (dotConfig, "Varnholt/Registry.xml") }, dotConfig, dotConfig },
+        { "the product in both", { folderAt (xdg, "Varnholt/Kestra"), folderAt (dotConfig, "Varnholt/Kestra") }, xdg, xdg },
+        { "the product only in the config folder", { folderAt (xdg, "Varnholt/Kestra") }, xdg, xdg },
+        { "the store only in ~/.config, the product in the config folder", { folderAt (xdg, "Varnholt/Kestra"), fileAt (dotConfig, "Varnholt/Registry.xml") }, xdg, dotConfig },
+        { "the store in both", { fileAt (xdg, "Varnholt/Registry.xml"), fileAt (dotConfig, "Varnholt/Registry.xml") }, xdg, xdg },
+        { "a link to a folder not there yet in the config folder", { danglingLinkAt (xdg, "Varnholt/Kestra"), folderAt (dotConfig, "Varnholt/Kestra") }, xdg, xdg },
+    };
+
+    const ScopedEnvironment environment { "XDG_CONFIG_HOME", xdgPath.c_str() };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        home().getChildFile ("Elsewhere").deleteRecursively();
+        dotConfig.getChildFile ("Varnholt").deleteRecursively();
+        for (const auto& put : c.puts)
+            put();
+
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder (product).getFullPathName(), c.productIn.getFullPathName());
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder (store).getFullPathName(), c.storeIn.getFullPathName());
     }
 
-    // The maker's folder stays in ~/.config, where the plug-ins kept it
-    // whatever XDG_CONFIG_HOME said, until there is one in the config folder.
-    const ScopedEnvironment environment { "XDG_CONFIG_HOME", otherPath.c_str() };
-    const auto earlierMaker = dotConfig.getChildFile ("Varnholt");
-    const bool hadEarlier = earlierMaker.isDirectory();
-    ASSERT_TRUE (earlierMaker.createDirectory());
-    EXPECT_EQ (zelk::platform::getRoamingAppDataFolder(), dotConfig);
-    ASSERT_TRUE (other.getChildFile ("Varnholt").createDirectory());
-    EXPECT_EQ (zelk::platform::getRoamingAppDataFolder(), other);
+    // Without XDG_CONFIG_HOME, or with it naming ~/.config, there is one place.
+    for (const char* configHome : { (const char*) nullptr, dotConfig.getFullPathName().toRawUTF8() })
+    {
+        const ScopedEnvironment unset { "XDG_CONFIG_HOME", configHome };
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder (product).getFullPathName(), dotConfig.getFullPathName());
+    }
 
     home().getChildFile ("Elsewhere").deleteRecursively();
-    if (! hadEarlier)
-        earlierMaker.deleteRecursively();
+    dotConfig.getChildFile ("Varnholt").deleteRecursively();
 }
 
 TEST (UserFolders, TheDocumentsFolderIsReadWithinItsBound)
@@ -136,7 +189,7 @@ TEST (UserFolders, TheDocumentsFolderIsReadWithinItsBound)
 
         EXPECT_EQ (zelk::platform::getUserDocumentsFolder().getFullPathName(), c.expected.getFullPathName()) << c.what;
         // The data folder's parent needs no look at the file at all.
-        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder().getFullPathName(), config.getFullPathName()) << c.what;
+        EXPECT_EQ (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getFullPathName(), config.getFullPathName()) << c.what;
     }
 
     userDirs.deleteRecursively();

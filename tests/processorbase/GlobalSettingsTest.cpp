@@ -7,6 +7,7 @@
 #include "tests/common/FileCallFailure.h"
 #include "tests/common/HostileXml.h"
 #include "tests/common/ReadsBack.h"
+#include "tests/common/WriterChild.h"
 
 using namespace basetest;
 namespace ids = zelk::StateIds;
@@ -53,13 +54,15 @@ std::string writeUsersSettings()
     return kestra_test::bytesOf (zelk::getSettingsFileLocation());
 }
 
-/** The names of the files beside the settings file (a file set aside among them). */
+/** The names of the files beside the settings file (a file set aside among
+    them), but for the lock file that saves take their turns on. */
 juce::StringArray filesBesideSettings()
 {
     juce::StringArray names;
 
     for (const auto& file : zelk::getSettingsFileLocation().getParentDirectory().findChildFiles (juce::File::findFiles, false))
-        names.add (file.getFileName());
+        if (file.getFileName() != ".Kestra.settings.lock")
+            names.add (file.getFileName());
 
     names.sort (false);
     return names;
@@ -427,6 +430,78 @@ TEST_F (ProcessorBaseTest, SettingsAreSavedAndReadInJucesForm)
     ASSERT_TRUE (ours->save());
     EXPECT_EQ (zelk::getSettingsFile()->getValue ("deep"), deep);
     EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings"));
+}
+
+TEST_F (ProcessorBaseTest, TwoHostsNeverUndoEachOthersSettings)
+{
+    // Host B is open, with its own copy of the settings (a file object of
+    // its own, as in another process). Host A, a real second process, sets
+    // 150 % and the dark scheme and closes; then B exports a preset (a new
+    // "lastexportfolder"), turns off "cycleallpresets" by removing it, and
+    // closes.
+    {
+        BaseTestProcessor first; // the defaults on disk
+    }
+    auto hostB = zelk::getSettingsFile();
+
+    const auto hostA = kestra_test::startWriterChild ({ "settings", "guiscale=150.0", "guicolorscheme=dark" });
+    ASSERT_NE (hostA, nullptr);
+    ASSERT_TRUE (hostA->waitForProcessToFinish (20000));
+    EXPECT_EQ (hostA->getExitCode(), 0u);
+
+    hostB->setValue (ids::lastexportfolder.toString(), "/home/user/Exports");
+    hostB->removeValue (ids::cycleallpresets.toString());
+    ASSERT_TRUE (hostB->save());
+
+    EXPECT_EQ (storedOnDisk (ids::guiscale), "150.0") << "B undid A's change";
+    EXPECT_EQ (storedOnDisk (ids::guicolorscheme), "dark");
+    EXPECT_EQ (storedOnDisk (ids::lastexportfolder), "/home/user/Exports");
+    EXPECT_EQ (storedOnDisk (ids::cycleallpresets), "<missing>");
+    EXPECT_EQ (storedOnDisk (ids::tooltips), "1") << "what neither changed";
+
+    // B keeps its own values until it next opens the file; the next
+    // instance to start gets both hosts' changes.
+    EXPECT_EQ (hostB->getValue (ids::guiscale.toString()).getDoubleValue(), 120.0);
+    hostB.reset();
+    BaseTestProcessor next;
+    EXPECT_EQ (next.globalParams[ids::guiscale].toString(), "150.0");
+    EXPECT_EQ (next.globalParams[ids::lastexportfolder].toString(), "/home/user/Exports");
+    EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings"));
+}
+
+TEST_F (ProcessorBaseTest, HostsSavingAtOnceLoseNoneOfEachOthersChanges)
+{
+    // Two other processes and this one save the file over and over at the
+    // same time, each adding a key of its own with every save: a save that
+    // undid another's would lose that key for good.
+    constexpr int saves = 40;
+    {
+        BaseTestProcessor first;
+    }
+
+    const auto a = kestra_test::startWriterChild ({ "settings-repeat", "fromA", juce::String (saves) });
+    const auto b = kestra_test::startWriterChild ({ "settings-repeat", "fromB", juce::String (saves) });
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    auto own = zelk::getSettingsFile();
+    for (int n = 1; n <= saves; ++n)
+    {
+        own->setValue ("fromTest." + juce::String (n), n);
+        EXPECT_TRUE (own->save());
+    }
+
+    ASSERT_TRUE (a->waitForProcessToFinish (60000) && b->waitForProcessToFinish (60000));
+    EXPECT_EQ (a->getExitCode(), 0u) << "every save of A succeeded";
+    EXPECT_EQ (b->getExitCode(), 0u);
+
+    const auto onDisk = zelk::getSettingsFile();
+    for (const auto* writer : { "fromA.", "fromB.", "fromTest." })
+        for (int n = 1; n <= saves; ++n)
+            EXPECT_EQ (onDisk->getValue (writer + juce::String (n)), juce::String (n)) << writer << n;
+
+    EXPECT_EQ (storedOnDisk (ids::guiscale).getDoubleValue(), 120.0);
+    EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings")) << "no temporary file left";
 }
 
 TEST_F (ProcessorBaseTest, TheFileIsWrittenWithinTheBoundsItIsReadWith)

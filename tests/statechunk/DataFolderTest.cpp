@@ -2,16 +2,23 @@
 // store, in the private HOME that the test main sets up.
 
 #include "framework/state/DataFolder.h"
+#include "framework/state/GlobalSettings.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserFolders.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/FileCallFailure.h"
 #include "tests/common/HostileXml.h"
+#include "tests/common/WriterChild.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zelk::platform::RegistryStore;
 
@@ -33,7 +40,7 @@ protected:
         otherFolder().deleteRecursively();
     }
 
-    static juce::File makerFolder() { return zelk::platform::getRoamingAppDataFolder().getChildFile ("Varnholt"); }
+    static juce::File makerFolder() { return zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getChildFile ("Varnholt"); }
     static juce::File defaultDataFolder() { return makerFolder().getChildFile ("Kestra"); }
     static juce::File otherFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere"); }
 };
@@ -42,7 +49,7 @@ protected:
 TEST_F (DataFolderTest, DefaultFolderLiesInTheApplicationDataFolderAndIsCreated)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    ASSERT_TRUE (zelk::platform::getRoamingAppDataFolder().isAChildOf (home)); // never the real user's
+    ASSERT_TRUE (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").isAChildOf (home)); // never the real user's
 
     const auto folder = zelk::getDataFolder();
     EXPECT_EQ (folder, defaultDataFolder());
@@ -244,8 +251,121 @@ TEST_F (DataFolderTest, AStoreThatCannotBeReadNowIsLeftAsItLies)
         }
 
         EXPECT_TRUE (kestra_test::bytesOf (store) == users) << "left byte for byte";
-        EXPECT_EQ (store.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1) << "nothing set aside";
+        EXPECT_EQ (store.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Registry*").size(), 1) << "nothing set aside";
         EXPECT_EQ (zelk::getDataFolder(), otherFolder()) << "\"DataPath\" is there once the fault has passed";
         EXPECT_FALSE (RegistryStore::valueExists (otherValue));
     }
+}
+
+TEST_F (DataFolderTest, TheStoreIsReadOncePerChange)
+{
+    // Counts the reads of the store, as the system would make them.
+    class CountingReads final : public zelk::platform::FileReadCalls
+    {
+    public:
+        explicit CountingReads (const juce::File& file)
+            : path (file.getFullPathName().toStdString()) { zelk::platform::setFileReadCallsForTesting (this); }
+        ~CountingReads() override { zelk::platform::setFileReadCallsForTesting (nullptr); }
+
+        int open (const char* pathToOpen, int flags) noexcept override
+        {
+            if (path == pathToOpen)
+                ++opened;
+            return ::open (pathToOpen, flags);
+        }
+
+        ssize_t read (int descriptor, void* buffer, std::size_t numBytes) noexcept override { return ::read (descriptor, buffer, numBytes); }
+
+        std::atomic<int> opened { 0 };
+
+    private:
+        const std::string path;
+    };
+
+    const auto store = RegistryStore::getStoreFile();
+    const auto another = otherFolder().getChildFile ("another");
+    ASSERT_TRUE (otherFolder().createDirectory() && another.createDirectory());
+    ASSERT_TRUE (RegistryStore::setValue (dataPathValue, otherFolder().getFullPathName()));
+
+    const CountingReads reads { store };
+    const auto lookUps = [] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+            EXPECT_NE (zelk::getDataFolder(), juce::File());
+    };
+
+    lookUps (1000);
+    EXPECT_EQ (reads.opened.load(), 1) << "read once after the change";
+    EXPECT_EQ (zelk::getDataFolder(), otherFolder());
+
+    // Another process changes it: seen at the next look-up, read once more.
+    const auto other = kestra_test::startWriterChild ({ "store", "DataPath", another.getFullPathName() });
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (other->waitForProcessToFinish (20000));
+    EXPECT_EQ (zelk::getDataFolder(), another);
+    lookUps (1000);
+    EXPECT_EQ (reads.opened.load(), 2);
+
+    // A hand edit in place, same inode and same size.
+    auto text = store.loadFileAsString();
+    ASSERT_TRUE (text.contains ("another"));
+    text = text.replace ("another", "Another");
+    ASSERT_TRUE (another.getSiblingFile ("Another").createDirectory());
+    {
+        juce::FileOutputStream inPlace { store };
+        ASSERT_TRUE (inPlace.openedOk());
+        ASSERT_TRUE (inPlace.setPosition (0) && inPlace.writeText (text, false, false, nullptr));
+    }
+    EXPECT_EQ (zelk::getDataFolder(), another.getSiblingFile ("Another"));
+    EXPECT_EQ (reads.opened.load(), 3);
+}
+
+TEST_F (DataFolderTest, ProcessesSettingValuesAtOnceLoseNoneOfThem)
+{
+    // Two other processes and this one change the store over and over at
+    // the same time, each adding a value of its own with every change: a
+    // change that undid another's would lose that value for good.
+    constexpr int changes = 40;
+    const juce::String key = "HKCU\\Software\\Varnholt\\Kestra\\";
+    const auto a = kestra_test::startWriterChild ({ "store-repeat", "FromA", juce::String (changes) });
+    const auto b = kestra_test::startWriterChild ({ "store-repeat", "FromB", juce::String (changes) });
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    for (int n = 1; n <= changes; ++n)
+        EXPECT_TRUE (RegistryStore::setValue (key + "FromTest" + juce::String (n), juce::String (n)));
+
+    ASSERT_TRUE (a->waitForProcessToFinish (60000) && b->waitForProcessToFinish (60000));
+    EXPECT_EQ (a->getExitCode(), 0u);
+    EXPECT_EQ (b->getExitCode(), 0u);
+
+    for (const auto* name : { "FromA", "FromB", "FromTest" })
+        for (int n = 1; n <= changes; ++n)
+            EXPECT_EQ (RegistryStore::getValue (key + name + juce::String (n)), juce::String (n)) << name << n;
+    EXPECT_EQ (RegistryStore::getStoreFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".kestra-*"), 0);
+}
+
+TEST_F (DataFolderTest, TheUsersFolderInDotConfigStaysInUseBesideAnotherMakersFolder)
+{
+    // $XDG_CONFIG_HOME holds the maker's folder with another product in it;
+    // the user's presets and settings lie in ~/.config, where earlier
+    // versions kept them.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto dotConfig = home.getChildFile (".config");
+    const auto xdg = home.getChildFile ("xdg");
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (xdg.getChildFile ("Varnholt/Other").createDirectory());
+    ASSERT_TRUE (dotConfig.getChildFile ("Varnholt/Kestra/Presets").createDirectory());
+    ASSERT_TRUE (dotConfig.getChildFile ("Varnholt/Kestra/Presets/Bass.ksrapreset").replaceWithText ("the user's"));
+    setenv ("XDG_CONFIG_HOME", xdg.getFullPathName().toRawUTF8(), 1);
+
+    const auto users = dotConfig.getChildFile ("Varnholt/Kestra");
+    EXPECT_EQ (zelk::getDataFolder(), users);
+    EXPECT_TRUE (zelk::getPresetsFolder().getChildFile ("Bass.ksrapreset").existsAsFile());
+    EXPECT_EQ (zelk::getSettingsFileLocation(), users.getChildFile ("Kestra.settings"));
+    EXPECT_EQ (RegistryStore::getStoreFile(), xdg.getChildFile ("Varnholt/Registry.xml")) << "no store in ~/.config: the config folder's";
+
+    setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+    xdg.deleteRecursively();
+    dotConfig.getChildFile ("Varnholt").deleteRecursively();
 }

@@ -4,6 +4,7 @@
 
 #include "StateTestProcessor.h"
 
+#include "framework/state/GlobalSettings.h"
 #include "framework/state/StateChunk.h"
 #include "platform/RegistryStore.h"
 
@@ -133,4 +134,35 @@ TEST_F (StateTest, DataPathNamingAMissingFolderIsIgnored)
     }
     EXPECT_TRUE (defaultInitFile().existsAsFile());
     EXPECT_FALSE (elsewhere().exists());
+}
+
+TEST_F (StateTest, TheInitFlagIsOnDiskAsSoonAsTheInitPresetIs)
+{
+    const auto flagOnDisk = []
+    { return zelk::getSettingsFile()->getValue (initpresetcreated.toString(), "<missing>"); };
+
+    {
+        StateTestProcessor p;
+        ASSERT_TRUE (defaultInitFile().existsAsFile());
+        // While the instance lives, long before the settings file's delay:
+        // a host killed now keeps the flag.
+        EXPECT_EQ (flagOnDisk(), "1");
+    }
+
+    // An "Init" preset whose flag never reached the disk (an earlier
+    // version's host killed between the two): the next start marks it.
+    {
+        auto settings = zelk::getSettingsFile();
+        settings->removeValue (initpresetcreated.toString());
+        ASSERT_TRUE (settings->save());
+    }
+    {
+        StateTestProcessor p;
+        EXPECT_EQ (flagOnDisk(), "1");
+    }
+
+    // Either way, a user who deletes it does not get it back.
+    ASSERT_TRUE (defaultInitFile().deleteFile());
+    StateTestProcessor p;
+    EXPECT_FALSE (defaultInitFile().exists());
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zelk::platform
+{
+/** An exclusive lock between processes (and between objects of one
+    process), held for the life of the object: flock(2) on a lock file,
+    created when missing and never removed (removing it would let two
+    writers lock two different files). The writers of a file that several
+    hosts share (the settings file, the registry store) read it, change it
+    and write it under this lock, so that none undoes what another wrote
+    between its read and its write.
+
+    The wait is bounded: a process that holds the lock for longer (stopped
+    in a debugger, say) makes the caller give up, and its write fails as any
+    failed write does. A lock file that cannot be opened (no descriptor left,
+    a folder that cannot be written) fails likewise. A file system that
+    offers no locks at all (a network disk without its lock service) holds
+    the lock for every writer at once: they write as they did before there
+    was a lock, one rename each. Any thread. */
+class ExclusiveFileLock
+{
+public:
+    ExclusiveFileLock (const juce::File& lockFile, int maxWaitMs);
+    ~ExclusiveFileLock();
+
+    ExclusiveFileLock (const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator= (const ExclusiveFileLock&) = delete;
+
+    /** True when the caller may write: the lock is held, or the file system has none. */
+    [[nodiscard]] bool isHeld() const noexcept { return held; }
+
+private:
+    int descriptor = -1;
+    bool held = false;
+};
+
+/** How long a writer waits for another process's turn with a shared file,
+    in ms: a turn takes a read, a write and an fsync, a few ms, seldom a
+    second on a busy disk. */
+inline constexpr int maxFileLockWaitMs = 2000;
+} // namespace zelk::platform

@@ -1,0 +1,339 @@
+#include "platform/SafeFileWrite.h"
+
+#include "platform/FileSystemEntries.h"
+#include "platform/FileWriteCalls.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace zelk::platform
+{
+namespace
+{
+// ".kestra-<pid>-<16 hex digits>.tmp"; earlier versions wrote
+// ".kestra-<16 hex digits>.tmp".
+constexpr const char* temporaryPrefix = ".kestra-";
+constexpr const char* temporarySuffix = ".tmp";
+constexpr int randomHexDigits = 16;
+// JUCE's temporary files: "<name>_temp<hex>.<extension>".
+constexpr const char* juceTemporaryMark = "_temp";
+/** A new file's mode before the umask, as JUCE created files. */
+constexpr mode_t newFileMode = 0644;
+/** Names tried when a temporary name is taken (by chance, 16 hex digits). */
+constexpr int maxTemporaryNames = 8;
+
+juce::String reasonOf (int error)
+{
+    return juce::String (juce::CharPointer_UTF8 (std::strerror (error)));
+}
+
+juce::String temporaryNameFor (pid_t writer)
+{
+    return temporaryPrefix + juce::String ((juce::int64) writer) + "-"
+           + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', randomHexDigits) + temporarySuffix;
+}
+
+/** The temporary file while it is written: closed and removed when the
+    scope ends, unless it was put in the target's place. */
+class PendingTemporary
+{
+public:
+    PendingTemporary (int fileDescriptor, std::string filePath)
+        : descriptor (fileDescriptor), path (std::move (filePath)) {}
+
+    ~PendingTemporary()
+    {
+        if (descriptor >= 0)
+            closeFile (descriptor);
+
+        if (! path.empty())
+            ::unlink (path.c_str());
+    }
+
+    PendingTemporary (const PendingTemporary&) = delete;
+    PendingTemporary& operator= (const PendingTemporary&) = delete;
+
+    int fd() const noexcept { return descriptor; }
+    const std::string& getPath() const noexcept { return path; }
+
+    /** Closes it: 0, or the errno of a close that failed (a network disk
+        reports a failed write there). */
+    int close() noexcept
+    {
+        const int result = closeFile (std::exchange (descriptor, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+    /** It lies in the target's place now: nothing to remove. */
+    void placed() noexcept { path.clear(); }
+
+private:
+    int descriptor = -1;
+    std::string path;
+};
+
+/** The whole content, a short write continued: an empty string, or why not. */
+juce::String writeWhole (int descriptor, const char* data, std::size_t numBytes)
+{
+    std::size_t done = 0;
+
+    while (done < numBytes)
+    {
+        const auto written = writeToFile (descriptor, data + done, numBytes - done);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return reasonOf (errno);
+        }
+
+        // A disk that takes nothing yet reports no error is not written to.
+        if (written == 0)
+            return "Only " + juce::String ((juce::int64) done) + " of " + juce::String ((juce::int64) numBytes) + " bytes could be written";
+
+        done += (std::size_t) written;
+    }
+
+    return {};
+}
+
+/** Flushes the folder's entries, so that the rename reaches the disk. The
+    file is in place whatever this says: a file system that cannot flush a
+    folder leaves only the moment it reaches the disk to the system. */
+void syncFolder (const std::string& folder) noexcept
+{
+    const int descriptor = openForWriting (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+
+    if (descriptor < 0)
+        return;
+
+    (void) syncFile (descriptor);
+    closeFile (descriptor);
+}
+
+//==============================================================================
+bool isHexDigits (const juce::String& text, int minDigits, int maxDigits)
+{
+    return text.length() >= minDigits && text.length() <= maxDigits && text.containsOnly ("0123456789abcdef");
+}
+
+bool isDecimalDigits (const juce::String& text, int maxDigits)
+{
+    return text.isNotEmpty() && text.length() <= maxDigits && text.containsOnly ("0123456789");
+}
+
+enum class TemporaryForm
+{
+    none,
+    withWriter, // writeFileSafely's, with the writer's process id
+    withoutWriter // of an earlier version
+};
+
+/** The form of a name, and the writer's process id when it carries one. */
+TemporaryForm temporaryFormOf (const juce::String& name, const juce::StringArray& earlierTargetNames, pid_t& writer)
+{
+    if (name.startsWith (temporaryPrefix) && name.endsWith (temporarySuffix))
+    {
+        const auto middle = name.substring ((int) std::strlen (temporaryPrefix), name.length() - (int) std::strlen (temporarySuffix));
+
+        if (isHexDigits (middle, randomHexDigits, randomHexDigits))
+            return TemporaryForm::withoutWriter;
+
+        const auto dash = middle.indexOfChar ('-');
+        constexpr int maxPidDigits = 10;
+
+        if (dash > 0 && isDecimalDigits (middle.substring (0, dash), maxPidDigits)
+            && isHexDigits (middle.substring (dash + 1), randomHexDigits, randomHexDigits))
+        {
+            const auto id = middle.substring (0, dash).getLargeIntValue();
+
+            if (id > 0 && id <= std::numeric_limits<pid_t>::max())
+            {
+                writer = (pid_t) id;
+                return TemporaryForm::withWriter;
+            }
+        }
+
+        return TemporaryForm::none;
+    }
+
+    // JUCE's: the target's name without its extension, "_temp", hex digits
+    // (and "_<n>" when the first name was taken), the target's extension.
+    for (const auto& target : earlierTargetNames)
+    {
+        const juce::File targetFile ("/" + target);
+        const auto stem = targetFile.getFileNameWithoutExtension() + juceTemporaryMark;
+        const auto extension = targetFile.getFileExtension();
+
+        if (name.length() > stem.length() + extension.length() && name.startsWith (stem) && name.endsWith (extension))
+        {
+            const auto middle = name.substring (stem.length(), name.length() - extension.length());
+
+            if (middle.containsOnly ("0123456789abcdef_"))
+                return TemporaryForm::withoutWriter;
+        }
+    }
+
+    return TemporaryForm::none;
+}
+
+/** True while a process of that id lives here (one of another user included). */
+bool processLives (pid_t id) noexcept
+{
+    return id == ::getpid() || ::kill (id, 0) == 0 || errno != ESRCH;
+}
+
+/** Removes the file when it is a temporary file whose writer is gone. */
+bool removeWhenAbandoned (const juce::File& file, TemporaryForm form, pid_t writer)
+{
+    const auto path = file.getFullPathName().toStdString();
+    struct stat info
+    {
+    };
+
+    // The file itself, never what a link of that name points to.
+    if (::lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    const auto restedSeconds = (double) std::time (nullptr) - (double) info.st_mtime;
+
+    if (form == TemporaryForm::withWriter && (processLives (writer) || restedSeconds < writerGraceSeconds))
+        return false;
+
+    if (form == TemporaryForm::withoutWriter && restedSeconds < earlierFormGraceSeconds)
+        return false;
+
+    return ::unlink (path.c_str()) == 0;
+}
+} // namespace
+
+//==============================================================================
+juce::Result writeFileSafely (const juce::File& file, const void* data, std::size_t numBytes)
+{
+    if (file == juce::File())
+        return juce::Result::fail ("No file was named");
+
+    // A file that is a link is written where the link points; the link stays.
+    const auto target = followLinks (file);
+    if (target == juce::File())
+        return juce::Result::fail (file.getFullPathName() + " is a link that cannot be followed");
+
+    const auto targetPath = target.getFullPathName().toStdString();
+    struct stat existing
+    {
+    };
+    const bool replacing = ::stat (targetPath.c_str(), &existing) == 0;
+
+    // Only a regular file is ever replaced: a folder or a device (a link to
+    // /dev/zero) is refused before anything is written beside it.
+    if (replacing && S_ISDIR (existing.st_mode))
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
+    if (replacing && ! S_ISREG (existing.st_mode))
+        return juce::Result::fail (target.getFullPathName() + " is no regular file (a device or a pipe)");
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory())
+        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
+                                                   : "The folder " + folder.getFullPathName() + " does not exist");
+
+    // Created with no more rights than the file it replaces has (so that a
+    // private file is never readable by others, not even for a moment), and
+    // given exactly its mode below; a new file gets what JUCE gave it.
+    const auto creationMode = replacing ? (mode_t) (existing.st_mode & 0777) : newFileMode;
+    const auto folderPath = folder.getFullPathName().toStdString();
+    std::string temporaryPath;
+    int descriptor = -1;
+
+    for (int attempt = 0; attempt < maxTemporaryNames && descriptor < 0; ++attempt)
+    {
+        temporaryPath = folderPath + "/" + temporaryNameFor (::getpid()).toStdString();
+        descriptor = openForWriting (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
+
+        if (descriptor < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
+
+    if (descriptor < 0)
+        return juce::Result::fail ("Could not create a file in the folder: " + reasonOf (errno));
+
+    PendingTemporary temporary { descriptor, temporaryPath };
+
+    if (const auto failure = writeWhole (temporary.fd(), static_cast<const char*> (data), numBytes); failure.isNotEmpty())
+        return juce::Result::fail (failure);
+
+    if (replacing && ::fchmod (temporary.fd(), existing.st_mode & 07777) != 0)
+        return juce::Result::fail ("Could not give the written file the rights of " + target.getFileName() + ": " + reasonOf (errno));
+
+    if (syncFile (temporary.fd()) != 0)
+        return juce::Result::fail ("Could not write the file to the disk: " + reasonOf (errno));
+
+    if (const int error = temporary.close(); error != 0)
+        return juce::Result::fail ("Could not write the file to the disk: " + reasonOf (error));
+
+    // One step: readers see the old file or the new one, never a mix. A
+    // rename that fails leaves the old file as it was (no copy is tried,
+    // which would remove it first).
+    if (renameFile (temporary.getPath().c_str(), targetPath.c_str()) != 0)
+        return juce::Result::fail ("Could not put the written file in place of " + target.getFileName() + ": " + reasonOf (errno));
+
+    temporary.placed();
+    syncFolder (folderPath);
+    return juce::Result::ok();
+}
+
+int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames)
+{
+    struct Level
+    {
+        juce::File folder;
+        int depth = 0;
+    };
+
+    std::vector<Level> folders { { folder, 0 } };
+    int entriesRead = 0;
+    int removed = 0;
+
+    // Appending as it goes: a level at a time, as the preset walks.
+    for (std::size_t i = 0; i < folders.size() && entriesRead < maxSweptEntries; ++i)
+    {
+        const auto current = folders[i];
+        const auto listing = listFolder (current.folder, maxSweptEntries - entriesRead);
+        entriesRead += listing.entriesRead;
+
+        for (const auto& entry : listing.entries)
+        {
+            const auto child = current.folder.getChildFile (entry.name);
+
+            if (entry.kind == EntryKind::folder)
+            {
+                if (current.depth < depth && ! entry.name.startsWithChar ('.'))
+                    folders.push_back ({ child, current.depth + 1 });
+
+                continue;
+            }
+
+            if (entry.kind != EntryKind::regularFile)
+                continue;
+
+            pid_t writer = 0;
+            const auto form = temporaryFormOf (entry.name, current.depth == 0 ? earlierTargetNames : juce::StringArray(), writer);
+
+            if (form != TemporaryForm::none && removeWhenAbandoned (child, form, writer))
+                ++removed;
+        }
+    }
+
+    return removed;
+}
+} // namespace zelk::platform

@@ -1,0 +1,77 @@
+#pragma once
+
+// Another process writing the plug-in's files (tests/writerchild), started
+// in the test's private HOME: a writer killed in the middle of a save, and
+// hosts saving at the same time as the test. Suites that use it are given
+// the child's path (tests/CMakeLists.txt).
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kestra_test
+{
+/** The child, started with these arguments (see tests/writerchild). */
+inline std::unique_ptr<juce::ChildProcess> startWriterChild (const juce::StringArray& arguments)
+{
+    auto child = std::make_unique<juce::ChildProcess>();
+    juce::StringArray command { KESTRA_TEST_WRITER_CHILD };
+    command.addArray (arguments);
+
+    if (! child->start (command, 0))
+        return nullptr;
+
+    return child;
+}
+
+/** The temporary file of a writer caught in the middle of writing into
+    `folder`: the first ".kestra-<pid>-*.tmp" file but `known` that holds
+    bytes, once one does (it is looked for until `timeoutMs` has passed). */
+inline juce::File waitForTemporaryFileIn (const juce::File& folder, const juce::Array<juce::File>& known = {}, double timeoutMs = 20000.0)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (;;)
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".kestra-*-*.tmp"))
+            if (! known.contains (file) && file.getSize() > 0)
+                return file;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+            return {};
+
+        juce::Thread::sleep (1);
+    }
+}
+
+/** A writer of `file` killed in the middle of the write, as a host killed
+    during a save: its temporary file, left with half the bytes. The
+    process is gone (and reaped) when this returns. */
+inline juce::File temporaryFileOfAKilledWriter (const juce::File& file, int numBytes = 4096)
+{
+    const auto folder = file.getParentDirectory();
+    const auto before = folder.findChildFiles (juce::File::findFiles, false, ".kestra-*-*.tmp");
+    const auto child = startWriterChild ({ "stall", file.getFullPathName(), juce::String (numBytes) });
+
+    if (child == nullptr)
+        return {};
+
+    const auto temporary = waitForTemporaryFileIn (folder, before);
+    child->kill();
+    child->waitForProcessToFinish (20000);
+    return temporary;
+}
+
+/** The process id in a temporary file's name ".kestra-<pid>-<hex>.tmp". */
+inline int writerOf (const juce::File& temporary)
+{
+    return temporary.getFileName().fromFirstOccurrenceOf ("-", false, false).upToFirstOccurrenceOf ("-", false, false).getIntValue();
+}
+
+/** Sets the file's modification time that many seconds back, as if it had
+    lain there that long. */
+inline bool setRested (const juce::File& file, int seconds)
+{
+    return file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (seconds));
+}
+} // namespace kestra_test
