@@ -3,7 +3,8 @@
 // the (virtual) display, and the mouse and keyboard driven through the X
 // server as a person drives them. Each gesture reaches the host as the begin
 // of a change gesture, one or more changes with the value, and the end once
-// the mouse is up; nothing ends while the button is held.
+// the mouse is up; nothing ends while the button is held. A typed value
+// reaches the host whatever was clicked before.
 
 #include "tests/common/FakeXInput.h"
 #include "tests/host/HostWindow.h"
@@ -169,6 +170,12 @@ protected:
         kestra.reset();
     }
 
+    /** The host's own window, whose X window holds the plug-in's. */
+    unsigned long hostWindow() const
+    {
+        return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle()));
+    }
+
     /** A point of the editor's canvas (550 wide) on the screen. */
     juce::Point<int> onScreen (juce::Point<float> canvas) const
     {
@@ -196,8 +203,13 @@ protected:
         runMessagesFor (stepMs);
     }
 
+    /** Presses the button where the pointer is. A window manager gives the
+        keyboard focus to the top-level window a press lands in, here the
+        host's, with every press (hosts do so too); the plug-in's window then
+        takes it back for itself. */
     void press()
     {
+        input.setInputFocus (hostWindow());
         input.setLeftButton (true);
         runMessagesFor (stepMs);
     }
@@ -259,6 +271,27 @@ protected:
             all.push_back (e);
     }
 
+    /** A click at a canvas point, and the rest after it. */
+    void click (juce::Point<float> canvas)
+    {
+        moveTo (canvas);
+        press();
+        release();
+        runMessagesFor (restMs);
+    }
+
+    /** A quick click at a canvas point (a tap on a touchpad): the plug-in
+        takes in the release with the press, before its window's focus-in
+        that the press brings. The window manager's focus comes first, as in
+        press(). */
+    void tap (juce::Point<float> canvas)
+    {
+        moveTo (canvas);
+        input.setInputFocus (hostWindow());
+        input.tap();
+        runMessagesFor (restMs);
+    }
+
     kestra_test::FakeXInput input;
     std::unique_ptr<HostedKestra> kestra;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -272,6 +305,8 @@ const juce::Point<float> levelSHandle { 514.0f, 86.5f }; // 0 dB: 30 + 10 + 155 
 const juce::Point<float> levelNonSField { 466.0f, 213.0f };
 const juce::Point<float> soloS { 514.0f, 235.0f };
 const juce::Point<float> soloNonS { 466.0f, 235.0f };
+const juce::Point<float> displaySpot { 250.0f, 130.0f };
+const juce::Point<float> panelSpot { 8.0f, 250.0f }; // the left-hand panel below the bright/dark slider: a click there changes nothing
 } // namespace
 
 TEST_F (HostEditorGestures, ADragOnAFaderIsOneGestureThatEndsAfterTheButtonIsUp)
@@ -397,5 +432,41 @@ TEST_F (HostEditorGestures, AValueTypedIntoAFieldReachesTheHostAsOneGesture)
     expectWholeGesture (eventsOf (events, level), parameter->getValue(), 0.0f);
     EXPECT_NEAR (kestra->plainValue ("level non-S"), -6.0, 1.0e-3);
     EXPECT_EQ (events.size(), 3u) << describe (events);
+}
+
+TEST_F (HostEditorGestures, ATypedValueReachesTheHostWhateverWasClickedBefore)
+{
+    struct Case
+    {
+        const char* clickedBefore;
+        juce::Point<float> where;
+        const char* typed;
+        double expected; // dB
+    };
+
+    // Each click moves the keyboard focus to another part of the editor
+    // first; the field's click (a quick one, whose release the plug-in takes
+    // in before the focus-in its press brings) then takes it, and the keys
+    // follow.
+    const Case cases[] = {
+        { "the left-hand panel", panelSpot, "-6\n", -6.0 },
+        { "the bright/dark slider", quietSpot, "-15\n", -15.0 },
+        { "the display", displaySpot, "-12\n", -12.0 },
+        { "solo S", soloS, "-3\n", -3.0 },
+        { "the S fader's handle", levelSHandle, "-9\n", -9.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clickedBefore);
+        click (c.where);
+        tap (levelNonSField);
+        input.type (c.typed);
+
+        EXPECT_TRUE (input.awaitNudging ([&]
+            { return std::abs (kestra->plainValue ("level non-S") - c.expected) < 1.0e-3; },
+            onScreen (levelNonSField)))
+            << "the typed value reached the host: it holds " << kestra->plainValue ("level non-S") << " dB";
+    }
 }
 } // namespace hosttest
