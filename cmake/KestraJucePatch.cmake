@@ -17,7 +17,12 @@
 # window's focus-in, which comes after a click has already given the focus to
 # a component (a text field opening for typing), handed it back to the one
 # that had it before the window manager or host took the focus away with the
-# click, so typed keys never reached the field.
+# click, so typed keys never reached the field; the process counted as in the
+# foreground only once one of its own windows had had the focus, so tooltips
+# waited for a first click although the host's window was the active one; and
+# a pointer that left for a window covering the editor, or with the host's
+# window hidden under it, stayed over the component there, whose tooltip came
+# back when the window showed again.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
@@ -34,7 +39,9 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-state.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 
