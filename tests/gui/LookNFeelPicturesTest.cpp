@@ -454,44 +454,42 @@ TEST_F (Pictures, TheFileChoosersScrollThumbShowsOutsideAnEditor)
     constexpr int numFiles = 60; // far more than the list shows at once
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestra-chooser", "");
+    const juce::ScopeGuard removeFolder { [&folder]
+        { folder.deleteRecursively(); } };
     ASSERT_TRUE (folder.createDirectory());
     for (int i = 0; i < numFiles; ++i)
         ASSERT_TRUE (folder.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 2) + ".ksrapreset").replaceWithText ("<x/>"));
 
+    juce::FileBrowserComponent chooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        folder,
+        nullptr,
+        nullptr);
+    chooser.setSize (400, 300);
+
+    // The list is read on a thread of its own; the bar offers a thumb
+    // once it holds every file.
+    const auto listFilled = [&chooser]
     {
-        juce::FileBrowserComponent chooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-            folder,
-            nullptr,
-            nullptr);
-        chooser.setSize (400, 300);
+        const auto* bar = findShownVerticalBar (chooser);
+        return bar != nullptr && bar->getMaximumRangeLimit() >= numFiles - 1.0
+               && bar->getCurrentRangeSize() < bar->getMaximumRangeLimit();
+    };
+    ASSERT_TRUE (kestra_test::runMessagesUntil (listFilled)) << "the list filled and offered a scroll thumb";
 
-        // The list is read on a thread of its own; the bar offers a thumb
-        // once it holds every file.
-        const auto listFilled = [&chooser]
-        {
-            const auto* bar = findShownVerticalBar (chooser);
-            return bar != nullptr && bar->getMaximumRangeLimit() >= numFiles - 1.0
-                   && bar->getCurrentRangeSize() < bar->getMaximumRangeLimit();
-        };
-        ASSERT_TRUE (kestra_test::runMessagesUntil (listFilled)) << "the list filled and offered a scroll thumb";
+    auto& bar = *findShownVerticalBar (chooser);
+    EXPECT_TRUE (zelk::findSchemeColour (&bar, "scrollbarinternal").isTransparent()) << "no scheme reaches the chooser";
 
-        auto& bar = *findShownVerticalBar (chooser);
-        EXPECT_TRUE (zelk::findSchemeColour (&bar, "scrollbarinternal").isTransparent()) << "no scheme reaches the chooser";
+    const auto image = snapshot (chooser, "file-chooser-outside-editor", 1.0f);
+    const auto area = chooser.getLocalArea (&bar, bar.getLocalBounds());
+    // Scrolled to the top: the bar's lower end shows the list behind it.
+    const auto listBackground = image.getPixelAt (area.getCentreX(), area.getBottom() - 2);
+    int thumbPixels = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - listBackground.getPerceivedBrightness()) > 0.1f)
+                ++thumbPixels;
 
-        const auto image = snapshot (chooser, "file-chooser-outside-editor", 1.0f);
-        const auto area = chooser.getLocalArea (&bar, bar.getLocalBounds());
-        // Scrolled to the top: the bar's lower end shows the list behind it.
-        const auto listBackground = image.getPixelAt (area.getCentreX(), area.getBottom() - 2);
-        int thumbPixels = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - listBackground.getPerceivedBrightness()) > 0.1f)
-                    ++thumbPixels;
-
-        // The thumb covers the list's top fraction of the bar, a few pixels wide.
-        EXPECT_GT (thumbPixels, 100) << "the thumb shows against the list";
-    }
-
-    folder.deleteRecursively();
+    // The thumb covers the list's top fraction of the bar, a few pixels wide.
+    EXPECT_GT (thumbPixels, 100) << "the thumb shows against the list";
 }
 } // namespace
