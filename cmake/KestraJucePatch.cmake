@@ -11,21 +11,38 @@
 # (the client's own source in juce_audio_plugin_client). The patched client
 # needs two small headers of the plug-in's platform layer, which the VST3
 # target links: the bounded message-manager lock and the largest state read.
-# The system's JUCE stays as it is: at configure time both modules are copied
+#
+# Its Linux windowing, mended where an editor in a host's window meets the
+# user (juce_gui_basics, sources only: its headers stay as they are): a
+# window's focus-in, which comes after a click has already given the focus to
+# a component (a text field opening for typing), handed it back to the one
+# that had it before the window manager or host took the focus away with the
+# click, so typed keys never reached the field; the process counted as in the
+# foreground only once one of its own windows had had the focus, so tooltips
+# waited for a first click although the host's window was the active one; and
+# a pointer that left for a window covering the editor, or with the host's
+# window hidden under it, stayed over the component there, whose tooltip came
+# back when the window showed again.
+#
+# The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
-# copies first, and the VST3 wrapper compiles the patched client.
+# copies first, and the VST3 wrapper and the plug-in's shared code compile the
+# patched sources.
 
 find_program(KESTRA_PATCH_PROGRAM patch)
 if(NOT KESTRA_PATCH_PROGRAM)
-    message(FATAL_ERROR "The 'patch' program is needed to mend JUCE's VST3 client (tools/setup.sh installs it)")
+    message(FATAL_ERROR "The 'patch' program is needed to mend JUCE's VST3 client and GUI module (tools/setup.sh installs it)")
 endif()
 
 set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-buffers.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-state.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch)
-set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch)
+set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 
 function(kestra_prepare_patched_juce)
@@ -78,7 +95,7 @@ function(kestra_prepare_patched_juce)
 
     file(WRITE ${stamp} "${key}")
     list(JOIN KESTRA_PATCHED_JUCE_MODULE_NAMES " and " names)
-    message(STATUS "JUCE's ${names} patched for the VST3 client: ${KESTRA_PATCHED_JUCE_MODULES}")
+    message(STATUS "JUCE's ${names} patched for the plug-in: ${KESTRA_PATCHED_JUCE_MODULES}")
 endfunction()
 
 # The plug-in's targets (its shared code and its format wrappers) read the
@@ -101,4 +118,15 @@ function(kestra_use_patched_juce)
     if(at EQUAL -1)
         message(FATAL_ERROR "JUCE's VST3 client sources are not where the patch expects them: ${client_sources}")
     endif()
+
+    # The plug-in's GUI module: its shared code compiles the patched copy in
+    # place of the system's (in the plug-in's folder only: a host built here,
+    # the host tests' and the tools', keeps the system's JUCE as it is).
+    get_target_property(gui_sources juce_gui_basics INTERFACE_SOURCES)
+    list(FILTER gui_sources INCLUDE REGEX "/juce_gui_basics/juce_gui_basics\\.cpp$")
+    if(NOT gui_sources STREQUAL "${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+        message(FATAL_ERROR "JUCE's GUI module source is not where the patch expects it: ${gui_sources}")
+    endif()
+    set_source_files_properties(${gui_sources} DIRECTORY ${CMAKE_SOURCE_DIR}/plugins PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources(Kestra PRIVATE ${KESTRA_PATCHED_JUCE_MODULES}/juce_gui_basics/juce_gui_basics.cpp)
 endfunction()

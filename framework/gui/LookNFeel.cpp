@@ -1,5 +1,6 @@
 #include "framework/gui/LookNFeel.h"
 
+#include "framework/gui/ColourScheme.h"
 #include "framework/gui/Fonts.h"
 #include "framework/gui/Icons.h"
 #include "framework/gui/PluginComponent.h"
@@ -48,6 +49,21 @@ juce::Colour selectionColour (juce::Component& component, const juce::LookAndFee
 {
     const auto colour = scheme (component, selectionMainId);
     return colour.isTransparent() ? lookAndFeel.findColour (juce::TextEditor::highlightColourId) : colour;
+}
+
+/** The scheme colour for the component; outside any editor (JUCE's own
+    windows that this look-and-feel draws: the alert windows, the file
+    chooser) the framework's default of that colour, so that what it draws
+    still shows. Message thread. */
+juce::Colour schemeOrDefault (juce::Component& component, const juce::Identifier& id)
+{
+    const auto colour = scheme (component, id);
+
+    if (! colour.isTransparent())
+        return colour;
+
+    static const ColourScheme defaults { juce::File() }; // no folder: the defaults alone
+    return defaults.getColour (id);
 }
 
 juce::Typeface::Ptr makeFace (EmbeddedTypefaceData font)
@@ -172,7 +188,7 @@ void LookNFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, i
 
     auto colour = bar.isColourSpecified (juce::ScrollBar::thumbColourId)
                       ? bar.findColour (juce::ScrollBar::thumbColourId)
-                      : scheme (bar, scrollbarInternalId);
+                      : schemeOrDefault (bar, scrollbarInternalId);
 
     if (isMouseOver || isMouseDown)
         colour = withAlphaScaled (colour, 1.5f);

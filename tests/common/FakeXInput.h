@@ -40,9 +40,10 @@ public:
         motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
         key = reinterpret_cast<Key> (dlsym (xtst, "XTestFakeKeyEvent"));
+        setFocus = reinterpret_cast<SetFocus> (dlsym (x11, "XSetInputFocus"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || keysymToKeycode == nullptr
-            || defaultRootWindow == nullptr || queryPointer == nullptr || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr)
+            || defaultRootWindow == nullptr || queryPointer == nullptr || queryExtension == nullptr || motion == nullptr || button == nullptr || key == nullptr || setFocus == nullptr)
         {
             problem = "the X libraries lack a call the tests use";
             return;
@@ -147,6 +148,18 @@ public:
         flush (display);
     }
 
+    /** A quick click of the left button, as a tap on a touchpad gives it:
+        the release comes with the press, in the same flush. */
+    void tap()
+    {
+        if (display == nullptr)
+            return;
+
+        button (display, 1, 1, 0);
+        button (display, 1, 0, 0);
+        flush (display);
+    }
+
     /** One notch of the wheel: X reports it as a press and release of button
         4 (away from the user) or 5 (towards the user). */
     void wheelNotch (bool up)
@@ -200,6 +213,20 @@ public:
         flush (display);
     }
 
+    /** Gives the keyboard focus to the X window, as a window manager gives it
+        to a top-level window when it opens or a click lands in it. */
+    void setInputFocus (unsigned long window)
+    {
+        constexpr int revertToParent = 2; // RevertToParent
+        constexpr unsigned long currentTime = 0; // CurrentTime
+
+        if (display == nullptr || window == 0)
+            return;
+
+        setFocus (display, window, revertToParent, currentTime);
+        flush (display);
+    }
+
     void setShift (bool down)
     {
         constexpr unsigned long shiftLeftKeysym = 0xffe1; // XK_Shift_L
@@ -223,6 +250,7 @@ private:
     using Motion = int (*) (void*, int, int, int, unsigned long);
     using Button = int (*) (void*, unsigned int, int, unsigned long);
     using Key = int (*) (void*, unsigned int, int, unsigned long);
+    using SetFocus = int (*) (void*, unsigned long, int, unsigned long);
 
     void* x11 = nullptr;
     void* xtst = nullptr;
@@ -240,5 +268,6 @@ private:
     Motion motion = nullptr;
     Button button = nullptr;
     Key key = nullptr;
+    SetFocus setFocus = nullptr;
 };
 } // namespace kestra_test

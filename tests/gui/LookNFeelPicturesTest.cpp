@@ -1,6 +1,8 @@
 // Pictures of JUCE's own widgets, menus and alert windows as the shared
 // look-and-feel draws them inside an editor, with probes where the scheme
-// gives colours. Set KESTRA_TEST_PICTURES to a folder to keep them.
+// gives colours, and of JUCE's own windows outside any editor (the alert
+// windows, the file chooser). Set KESTRA_TEST_PICTURES to a folder to keep
+// them.
 
 #include "tests/gui/LookNFeelTestSupport.h"
 
@@ -45,6 +47,19 @@ std::pair<juce::Colour, juce::Colour> extremes (const juce::Image& image, juce::
                 lightest = c;
         }
     return { darkest, lightest };
+}
+
+/** The first shown vertical scroll bar inside `c`, or null. */
+juce::ScrollBar* findShownVerticalBar (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* bar = dynamic_cast<juce::ScrollBar*> (child); bar != nullptr && bar->isVertical() && bar->isVisible())
+            return bar;
+        if (auto* inner = findShownVerticalBar (*child))
+            return inner;
+    }
+    return nullptr;
 }
 
 /** A plain panel in the scheme's "backgroundmiddle", like the product's panels. */
@@ -429,5 +444,52 @@ TEST_F (AlertWindows, AMessageBoxInBothSchemes)
         deliverPendingMessages();
         EXPECT_EQ (result, 0);
     }
+}
+
+//==============================================================================
+// JUCE's own file chooser, used where the desktop offers none, lies outside
+// any editor, where no scheme reaches: its list still shows a scroll thumb.
+TEST_F (Pictures, TheFileChoosersScrollThumbShowsOutsideAnEditor)
+{
+    constexpr int numFiles = 60; // far more than the list shows at once
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestra-chooser", "");
+    const juce::ScopeGuard removeFolder { [&folder]
+        { folder.deleteRecursively(); } };
+    ASSERT_TRUE (folder.createDirectory());
+    for (int i = 0; i < numFiles; ++i)
+        ASSERT_TRUE (folder.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 2) + ".ksrapreset").replaceWithText ("<x/>"));
+
+    juce::FileBrowserComponent chooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        folder,
+        nullptr,
+        nullptr);
+    chooser.setSize (400, 300);
+
+    // The list is read on a thread of its own; the bar offers a thumb
+    // once it holds every file.
+    const auto listFilled = [&chooser]
+    {
+        const auto* bar = findShownVerticalBar (chooser);
+        return bar != nullptr && bar->getMaximumRangeLimit() >= numFiles - 1.0
+               && bar->getCurrentRangeSize() < bar->getMaximumRangeLimit();
+    };
+    ASSERT_TRUE (kestra_test::runMessagesUntil (listFilled)) << "the list filled and offered a scroll thumb";
+
+    auto& bar = *findShownVerticalBar (chooser);
+    EXPECT_TRUE (zelk::findSchemeColour (&bar, "scrollbarinternal").isTransparent()) << "no scheme reaches the chooser";
+
+    const auto image = snapshot (chooser, "file-chooser-outside-editor", 1.0f);
+    const auto area = chooser.getLocalArea (&bar, bar.getLocalBounds());
+    // Scrolled to the top: the bar's lower end shows the list behind it.
+    const auto listBackground = image.getPixelAt (area.getCentreX(), area.getBottom() - 2);
+    int thumbPixels = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - listBackground.getPerceivedBrightness()) > 0.1f)
+                ++thumbPixels;
+
+    // The thumb covers the list's top fraction of the bar, a few pixels wide.
+    EXPECT_GT (thumbPixels, 100) << "the thumb shows against the list";
 }
 } // namespace

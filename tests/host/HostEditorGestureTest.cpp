@@ -3,12 +3,16 @@
 // the (virtual) display, and the mouse and keyboard driven through the X
 // server as a person drives them. Each gesture reaches the host as the begin
 // of a change gesture, one or more changes with the value, and the end once
-// the mouse is up; nothing ends while the button is held.
+// the mouse is up; nothing ends while the button is held. A typed value
+// reaches the host whatever was clicked before, and tooltips show on hover
+// as the user meets them, read from the display.
 
 #include "tests/common/FakeXInput.h"
+#include "tests/host/ForeignWindow.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
 #include "tools/snapshot/PluginSettingsFile.h"
+#include "tools/snapshot/WindowCapture.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -24,12 +28,14 @@ namespace hosttest
 namespace
 {
 using kestra_test::runMessagesFor;
+using kestra_test::runMessagesUntil;
 
 constexpr int stepMs = 30; // between two mouse events, as a hand moves
 constexpr int heldMs = 300; // a held button: many ticks of the plug-in's timer
 constexpr int restMs = 400; // after an end, or a click that changes nothing: the gesture ends 0.1 s after the last change
 constexpr float guiScale = 1.2f; // the default "guiscale" of 120
 const juce::Point<float> quietSpot { 10.0f, 150.0f }; // on the canvas: the left-hand panel, where the pointer changes nothing
+const juce::Point<int> awayFromTheWindow { 1200, 800 }; // on the screen, right of and below the host's window
 
 /** What the host learns of one parameter, in order. */
 struct HostEvent
@@ -87,6 +93,15 @@ private:
     std::mutex mutex; // the host may hear a change on any thread
     std::vector<HostEvent> events;
 };
+
+/** A colour as the display shows it, within a few steps of each channel. */
+bool near (juce::Colour seen, juce::uint32 expected)
+{
+    constexpr int tolerance = 6;
+    const juce::Colour e (expected);
+    return std::abs (seen.getRed() - e.getRed()) <= tolerance && std::abs (seen.getGreen() - e.getGreen()) <= tolerance
+           && std::abs (seen.getBlue() - e.getBlue()) <= tolerance;
+}
 
 /** The events of one parameter. */
 std::vector<HostEvent> eventsOf (const std::vector<HostEvent>& events, int index)
@@ -169,6 +184,29 @@ protected:
         kestra.reset();
     }
 
+    /** Closes the editor and its window, as a host does when the user closes
+        the plug-in's window. */
+    void closeEditor()
+    {
+        window.reset();
+        editor.reset();
+        runMessagesFor (50);
+    }
+
+    /** Opens a new editor in a new window of the host. */
+    void openEditor()
+    {
+        editor.reset (kestra->plugin().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+    }
+
+    /** The host's own window, whose X window holds the plug-in's. */
+    unsigned long hostWindow() const
+    {
+        return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle()));
+    }
+
     /** A point of the editor's canvas (550 wide) on the screen. */
     juce::Point<int> onScreen (juce::Point<float> canvas) const
     {
@@ -196,8 +234,13 @@ protected:
         runMessagesFor (stepMs);
     }
 
+    /** Presses the button where the pointer is. A window manager gives the
+        keyboard focus to the top-level window a press lands in, here the
+        host's, with every press (hosts do so too); the plug-in's window then
+        takes it back for itself. */
     void press()
     {
+        input.setInputFocus (hostWindow());
         input.setLeftButton (true);
         runMessagesFor (stepMs);
     }
@@ -259,6 +302,72 @@ protected:
             all.push_back (e);
     }
 
+    /** A click at a canvas point, and the rest after it. */
+    void click (juce::Point<float> canvas)
+    {
+        moveTo (canvas);
+        press();
+        release();
+        runMessagesFor (restMs);
+    }
+
+    /** A quick click at a canvas point (a tap on a touchpad): the plug-in
+        takes in the release with the press, before its window's focus-in
+        that the press brings. The window manager's focus comes first, as in
+        press(). */
+    void tap (juce::Point<float> canvas)
+    {
+        moveTo (canvas);
+        input.setInputFocus (hostWindow());
+        input.tap();
+        runMessagesFor (restMs);
+    }
+
+    /** The editor's window shows the tooltip box: enough of its colour right
+        of and below the pointer at `pointer` (a canvas point), where the box
+        goes. Read from the display. */
+    bool showsTooltipBeside (juce::Point<float> pointer)
+    {
+        constexpr juce::uint32 tooltipBackground = 0xffffe8be; // the product's "tooltipbackground"
+        constexpr int boxPixels = 2000; // far fewer than a one-line box covers, far more than any control holds
+
+        const auto image = kestrasnapshot::captureWindow (*window);
+        const auto from = (pointer * guiScale).roundToInt();
+        const auto area = juce::Rectangle<int> (from.x, from.y, 400, 100).getIntersection (image.getBounds());
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (near (image.getPixelAt (x, y), tooltipBackground))
+                    ++count;
+
+        return count >= boxPixels;
+    }
+
+    /** The editor's window shows, drawn: its left-hand panel has its colour
+        on the display. */
+    bool isDrawn()
+    {
+        constexpr juce::uint32 panel = 0xffc7c7c7; // the product's "background_panel"
+        const auto image = kestrasnapshot::captureWindow (*window);
+        const auto at = (quietSpot * guiScale).roundToInt();
+        return image.isValid() && image.getBounds().contains (at) && near (image.getPixelAt (at.x, at.y), panel);
+    }
+
+    /** Runs messages until `done` holds, looking at most every 50 ms (a look
+        reads the display); false after 10 s. */
+    static bool lookUntil (const std::function<bool()>& done)
+    {
+        auto nextLook = 0.0;
+        return runMessagesUntil ([&]
+            {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                if (now < nextLook)
+                    return false;
+                nextLook = now + 50.0;
+                return done(); });
+    }
+
     kestra_test::FakeXInput input;
     std::unique_ptr<HostedKestra> kestra;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -272,6 +381,10 @@ const juce::Point<float> levelSHandle { 514.0f, 86.5f }; // 0 dB: 30 + 10 + 155 
 const juce::Point<float> levelNonSField { 466.0f, 213.0f };
 const juce::Point<float> soloS { 514.0f, 235.0f };
 const juce::Point<float> soloNonS { 466.0f, 235.0f };
+const juce::Point<float> displaySpot { 250.0f, 130.0f };
+const juce::Point<float> panelSpot { 8.0f, 250.0f }; // the left-hand panel below the bright/dark slider: a click there changes nothing
+const juce::Point<float> titleSpot { 40.0f, 16.0f }; // its tooltip: "Open the plugin information dialog."
+constexpr double tooltipWaitMs = 2500.0; // the tooltip delay of 1 s, and room
 } // namespace
 
 TEST_F (HostEditorGestures, ADragOnAFaderIsOneGestureThatEndsAfterTheButtonIsUp)
@@ -397,5 +510,166 @@ TEST_F (HostEditorGestures, AValueTypedIntoAFieldReachesTheHostAsOneGesture)
     expectWholeGesture (eventsOf (events, level), parameter->getValue(), 0.0f);
     EXPECT_NEAR (kestra->plainValue ("level non-S"), -6.0, 1.0e-3);
     EXPECT_EQ (events.size(), 3u) << describe (events);
+}
+
+TEST_F (HostEditorGestures, ATypedValueReachesTheHostWhateverWasClickedBefore)
+{
+    struct Case
+    {
+        const char* clickedBefore;
+        juce::Point<float> where;
+        const char* typed;
+        double expected; // dB
+    };
+
+    // Each click moves the keyboard focus to another part of the editor
+    // first; the field's click (a quick one, whose release the plug-in takes
+    // in before the focus-in its press brings) then takes it, and the keys
+    // follow.
+    const Case cases[] = {
+        { "the left-hand panel", panelSpot, "-6\n", -6.0 },
+        { "the bright/dark slider", quietSpot, "-15\n", -15.0 },
+        { "the display", displaySpot, "-12\n", -12.0 },
+        { "solo S", soloS, "-3\n", -3.0 },
+        { "the S fader's handle", levelSHandle, "-9\n", -9.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clickedBefore);
+        click (c.where);
+        tap (levelNonSField);
+        input.type (c.typed);
+
+        EXPECT_TRUE (input.awaitNudging ([&]
+            { return std::abs (kestra->plainValue ("level non-S") - c.expected) < 1.0e-3; },
+            onScreen (levelNonSField)))
+            << "the typed value reached the host: it holds " << kestra->plainValue ("level non-S") << " dB";
+    }
+}
+
+TEST_F (HostEditorGestures, TooltipsShowOnHoverWhileTheHostHasTheFocus)
+{
+    // The host's other window, and a window of another program.
+    juce::Component hostsOtherWindow;
+    hostsOtherWindow.setBounds (700, 400, 200, 100);
+    hostsOtherWindow.addToDesktop (0);
+    hostsOtherWindow.setVisible (true);
+    const ForeignWindow otherProgram ({ 950, 400, 200, 100 });
+    ASSERT_NE (otherProgram.id(), 0u);
+    const auto hostsOther = static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (hostsOtherWindow.getPeer()->getNativeHandle()));
+    ASSERT_TRUE (runMessagesUntil ([hostsOther]
+        { return isViewable (hostsOther); }))
+        << "the host's other window showed";
+
+    struct Case
+    {
+        const char* what;
+        std::function<unsigned long()> focusedWindow; // after what the user did first
+        bool tooltipShows;
+    };
+
+    // The user hovers the title, whose tooltip the editor shows from the
+    // start: the keyboard focus is the host's (a window manager gives it to
+    // the host's window when it opens, or to the one the user last clicked),
+    // not the plug-in window's own. (This host tells the plug-in's window
+    // when its own window that holds it takes the focus; not every host
+    // does.)
+    const Case cases[] = {
+        { "before any click, with another of the host's windows active", [hostsOther]
+            { return hostsOther; },
+            true },
+        { "before any click, in the host's window", [this]
+            { return hostWindow(); },
+            true },
+        { "after a click into the editor, and one into the host's window", [this]
+            {
+                click (panelSpot);
+                return hostWindow(); },
+            true },
+        { "with another program active", [&]
+            { return otherProgram.id(); },
+            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto focused = c.focusedWindow();
+        input.moveTo (awayFromTheWindow);
+        runMessagesFor (restMs);
+        input.setInputFocus (focused);
+        runMessagesFor (stepMs);
+
+        // Straight there: the box goes beside the pointer where it rests.
+        input.moveTo (onScreen (titleSpot));
+
+        if (c.tooltipShows)
+        {
+            EXPECT_TRUE (lookUntil ([this]
+                { return showsTooltipBeside (titleSpot); }))
+                << "the title's tooltip showed";
+        }
+        else
+        {
+            runMessagesFor (tooltipWaitMs);
+            EXPECT_FALSE (showsTooltipBeside (titleSpot)) << "no tooltip while another program has the focus";
+        }
+    }
+}
+
+TEST_F (HostEditorGestures, NoTooltipComesBackStaleWhenTheWindowShowsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> close, reopen; // the pointer goes elsewhere between the two
+    };
+
+    const Case cases[] = {
+        { "the host's window hidden and shown again",
+            [this]
+            { window->setVisible (false); },
+            [this]
+            { window->setVisible (true); } },
+        { "the editor closed and opened again",
+            [this]
+            { closeEditor(); },
+            [this]
+            { openEditor(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The user hovers the title until its tooltip shows, in the host's
+        // focused window; the window goes with the pointer still over it (a
+        // key, or the host's own command), and the pointer is elsewhere when
+        // the window shows again.
+        input.moveTo (onScreen (titleSpot));
+        input.setInputFocus (hostWindow());
+        ASSERT_TRUE (lookUntil ([this]
+            { return showsTooltipBeside (titleSpot); }))
+            << "the title's tooltip showed";
+
+        c.close();
+        runMessagesFor (restMs);
+        input.moveTo (awayFromTheWindow);
+        runMessagesFor (restMs);
+        c.reopen();
+        ASSERT_TRUE (lookUntil ([this]
+            { return isDrawn(); }))
+            << "the window showed again";
+        input.setInputFocus (hostWindow());
+
+        // The window shows as it was, without the tooltip of a pointer long
+        // gone elsewhere, then and after a tooltip's delay.
+        EXPECT_TRUE (lookUntil ([this]
+            { return ! showsTooltipBeside (titleSpot); }))
+            << "the window showed without the tooltip";
+        runMessagesFor (tooltipWaitMs);
+        EXPECT_FALSE (showsTooltipBeside (titleSpot)) << "no tooltip came back";
+    }
 }
 } // namespace hosttest
