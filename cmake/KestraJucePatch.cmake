@@ -22,7 +22,9 @@
 # waited for a first click although the host's window was the active one; and
 # a pointer that left for a window covering the editor, or with the host's
 # window hidden under it, stayed over the component there, whose tooltip came
-# back when the window showed again.
+# back when the window showed again; and events that a request read into
+# Xlib's queue with its reply waited there for the next event, since the
+# host's run loop calls the plug-in only when the connection can be read.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
@@ -41,7 +43,8 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 
