@@ -66,6 +66,16 @@ inline juce::Component* openMenuWindow()
     return nullptr;
 }
 
+/** The popup-menu window that a click opens, once it is there (a menu opens
+    from a posted call, and its window comes with the next messages), or null
+    when none opens. */
+inline juce::Component* awaitMenuWindow()
+{
+    kestra_test::runMessagesUntil ([]
+        { return openMenuWindow() != nullptr; });
+    return openMenuWindow();
+}
+
 /** A file chooser the user has not answered yet. */
 struct PendingChooser
 {

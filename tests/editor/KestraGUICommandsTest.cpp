@@ -135,8 +135,7 @@ TEST_F (KestraGUICommands, ChoosingAPresetInTheOpenMenuLoadsIt)
     shell->setVisible (true);
 
     editor.presetMenuButton->onClick(); // the button acts on mouse down
-    runPostedCalls();
-    auto* window = openMenuWindow();
+    auto* window = awaitMenuWindow();
     ASSERT_NE (window, nullptr);
 
     // The picture of the open menu, and where it opened: below the button's
@@ -164,8 +163,7 @@ TEST_F (KestraGUICommands, ChoosingAPresetInTheOpenMenuLoadsIt)
 
     // A dismissed menu changes nothing.
     editor.presetMenuButton->onClick();
-    runPostedCalls();
-    ASSERT_NE (openMenuWindow(), nullptr);
+    ASSERT_NE (awaitMenuWindow(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     runPostedCalls();
     EXPECT_EQ (params()[ids::progname].toString(), "Loud");
@@ -183,8 +181,7 @@ TEST_F (KestraGUICommands, MenuOpenWhenTheEditorClosesAnswersNothing)
     shell->addToDesktop (0);
     shell->setVisible (true);
     editor.presetMenuButton->onClick();
-    runPostedCalls();
-    juce::Component::SafePointer<juce::Component> window (openMenuWindow());
+    juce::Component::SafePointer<juce::Component> window (awaitMenuWindow());
     ASSERT_NE (window, nullptr);
     window->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 

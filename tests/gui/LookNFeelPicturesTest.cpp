@@ -271,20 +271,25 @@ TEST_F (Pictures, PopupMenuWithHeaderTicksSeparatorAndSubMenu)
 
         const auto before = juce::Desktop::getInstance().getNumComponents();
         menu.showMenuAsync (options);
-        deliverPendingMessages();
 
+        // The menu's window, once it is there (the menu opens from a message).
         juce::Component* window = nullptr;
-        if (insideEditor)
+        const auto menuWindow = [&]
         {
-            for (auto* child : host.editor->getChildren())
-                if (child != &panel)
-                    window = child;
-        }
-        else if (juce::Desktop::getInstance().getNumComponents() > before)
-        {
-            window = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
-        }
-        ASSERT_NE (window, nullptr);
+            if (insideEditor)
+            {
+                for (auto* child : host.editor->getChildren())
+                    if (child != &panel)
+                        window = child;
+            }
+            else if (juce::Desktop::getInstance().getNumComponents() > before)
+            {
+                window = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
+            }
+            return window != nullptr;
+        };
+        ASSERT_TRUE (kestra_test::runMessagesUntil (menuWindow));
+        deliverPendingMessages();
 
         const auto image = snapshot (*window, insideEditor ? "popup-menu-in-editor" : "popup-menu", 2.0f);
         EXPECT_GT (window->getHeight(), 6 * 17);
