@@ -73,6 +73,15 @@ public:
             if (shiftHeld)
                 setShift (false);
 
+            // Nor the keyboard focus where it put it: once the window that had
+            // it goes, the focus would stay on the root window, and no window
+            // of the tests that follow on this display would get it by the
+            // pointer (their menus close at once, their processes never
+            // count as active). The display's own way back: the focus follows
+            // the pointer.
+            if (focusWasSet)
+                letFocusFollowPointer();
+
             closeDisplay (display);
         }
         if (xtst != nullptr)
@@ -101,7 +110,8 @@ public:
         position = screen;
     }
 
-    /** Moves the pointer a pixel aside and back. JUCE reads the X connection
+    /** Moves the pointer a pixel aside and back. JUCE's stock windowing (a
+        test's own windows; the plug-in's is mended) reads the X connection
         when it turns readable, so an event that Xlib took in during one of
         JUCE's own round trips (a pointer query) waits for the next event:
         this makes one. Only where a move of the pointer changes nothing. */
@@ -218,12 +228,22 @@ public:
     void setInputFocus (unsigned long window)
     {
         constexpr int revertToParent = 2; // RevertToParent
-        constexpr unsigned long currentTime = 0; // CurrentTime
 
         if (display == nullptr || window == 0)
             return;
 
         setFocus (display, window, revertToParent, currentTime);
+        flush (display);
+        focusWasSet = true;
+    }
+
+    /** Lets the keyboard focus follow the pointer, as a fresh X server has it. */
+    void letFocusFollowPointer()
+    {
+        if (display == nullptr)
+            return;
+
+        setFocus (display, pointerRoot, revertToPointerRoot, currentTime);
         flush (display);
     }
 
@@ -256,6 +276,11 @@ private:
     void* xtst = nullptr;
     void* display = nullptr;
     bool shiftHeld = false;
+    bool focusWasSet = false; // by setInputFocus: put back as the display has it
+
+    static constexpr unsigned long pointerRoot = 1; // PointerRoot
+    static constexpr int revertToPointerRoot = 1; // RevertToPointerRoot
+    static constexpr unsigned long currentTime = 0; // CurrentTime
     juce::String problem;
     juce::Point<int> position; // where the last move put the pointer
     OpenDisplay openDisplay = nullptr;
