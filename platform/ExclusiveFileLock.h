@@ -36,6 +36,13 @@ private:
     bool held = false;
 };
 
+/** The lock file of a file that several processes share: hidden beside it,
+    ".<name>.lock". */
+[[nodiscard]] inline juce::File lockFileFor (const juce::File& sharedFile)
+{
+    return sharedFile.getSiblingFile ("." + sharedFile.getFileName() + ".lock");
+}
+
 /** How long a writer waits for another process's turn with a shared file,
     in ms: a turn takes a read, a write and an fsync, a few ms, seldom a
     second on a busy disk. */

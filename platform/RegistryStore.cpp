@@ -170,7 +170,7 @@ bool changeStore (bool startWhenMissing, Change&& change)
     if (! (startWhenMissing ? file.getParentDirectory().createDirectory().wasOk() : file.getParentDirectory().isDirectory()))
         return false;
 
-    const ExclusiveFileLock lock { file.getSiblingFile ("." + file.getFileName() + ".lock"), maxFileLockWaitMs };
+    const ExclusiveFileLock lock { lockFileFor (file), maxFileLockWaitMs };
 
     if (! lock.isHeld())
         return false;

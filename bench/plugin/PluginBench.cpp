@@ -6,7 +6,6 @@
 // measured slice by slice side by side, with the ratio of their loads.
 
 #include "product/processor/KestraAudioProcessor.h"
-#include "tests/common/PrivateHome.h"
 #include "platform/AlignedBuffer.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/RealFft.h"
@@ -242,22 +241,3 @@ BENCHMARK (fftsAlone)->ArgNames ({ "block" })->Args ({ 64 })->MinTime (2.0);
 BENCHMARK (detectorBesideItsFfts)->ArgNames ({ "block" })->Args ({ 64 })->MinTime (2.0);
 
 } // namespace
-
-// The processor keeps presets and settings in the user's folders: the bench
-// runs in a private home that it removes afterwards.
-int main (int argc, char** argv)
-{
-    const kestra_test::ScopedPrivateHome home { "kestra-bench-home" };
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    return 0;
-}

@@ -40,18 +40,23 @@ juce::File createdOrInvalid (const juce::File& folder)
 }
 } // namespace
 
-juce::File getDataFolder()
+juce::File getDefaultDataFolder()
 {
-    if (auto overridden = dataPathOverride(); overridden != juce::File())
-        return overridden;
-
     const auto productFolder = juce::String (makerFolderName) + "/" + productFolderName;
     const auto appData = platform::getRoamingAppDataFolder (productFolder);
 
     if (appData == juce::File())
         return {};
 
-    return createdOrInvalid (appData.getChildFile (productFolder));
+    return appData.getChildFile (productFolder);
+}
+
+juce::File getDataFolder()
+{
+    if (auto overridden = dataPathOverride(); overridden != juce::File())
+        return overridden;
+
+    return createdOrInvalid (getDefaultDataFolder());
 }
 
 juce::File getDataSubfolder (const juce::String& folderName)

@@ -12,6 +12,11 @@ inline constexpr const char* initPresetName = "Init";
     same on every system so that states and presets read the same everywhere. */
 inline constexpr juce::juce_wchar presetNameSeparator = '\\';
 
+/** Where the data folder lies unless the registry moves it: "Kestra" in the
+    maker's folder "Varnholt" of the roaming application-data folder (the
+    settings file lies there too). Not created; it may not exist. Any thread. */
+[[nodiscard]] juce::File getDefaultDataFolder();
+
 /** The user's data folder: "Kestra" in the maker's folder "Varnholt" of the
     roaming application-data folder, unless the registry value "DataPath"
     (HKEY_CURRENT_USER\Software\Varnholt\Kestra) names an existing folder,

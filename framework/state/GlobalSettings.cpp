@@ -1,8 +1,8 @@
 #include "framework/state/GlobalSettings.h"
 
+#include "framework/state/DataFolder.h"
 #include "framework/state/StateIds.h"
 #include "platform/OptionalMessageManagerLock.h"
-#include "platform/UserFolders.h"
 
 #include <atomic>
 #include <mutex>
@@ -28,12 +28,13 @@ std::atomic<int> instanceCount { 0 };
 
 juce::File getSettingsFileLocation()
 {
-    // Where the product's folder lies, as the data folder's default.
-    const auto productFolder = juce::String (makerName) + "/" + productName;
+    // In the data folder's default place, wherever the registry moves the data.
+    const auto folder = getDefaultDataFolder();
 
-    return platform::getRoamingAppDataFolder (productFolder)
-        .getChildFile (productFolder)
-        .getChildFile (juce::String (productName) + "." + settingsFileSuffix);
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (juce::String (productName) + "." + settingsFileSuffix);
 }
 
 std::unique_ptr<SettingsFile> getSettingsFile()

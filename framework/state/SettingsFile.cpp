@@ -272,12 +272,6 @@ juce::StringPairArray withChangesLaidOver (juce::StringPairArray onDisk, const j
     return onDisk;
 }
 
-/** Where the processes that share a settings file take their turns. */
-juce::File lockFileOf (const juce::File& location)
-{
-    return location.getSiblingFile ("." + location.getFileName() + ".lock");
-}
-
 /** JUCE's part holds the values, guards them and broadcasts their changes;
     it neither reads nor writes a file. */
 juce::PropertiesFile::Options inMemory (juce::PropertiesFile::Options options)
@@ -323,7 +317,7 @@ bool SettingsFile::save()
     // Another process may have saved since this one read the file: in turn
     // with every process, the file is read again as it lies and only this
     // process's changes go onto it.
-    const platform::ExclusiveFileLock turn { lockFileOf (location), platform::maxFileLockWaitMs };
+    const platform::ExclusiveFileLock turn { platform::lockFileFor (location), platform::maxFileLockWaitMs };
 
     if (! turn.isHeld())
         return false;

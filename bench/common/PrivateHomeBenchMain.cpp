@@ -1,6 +1,7 @@
-// The benchmarks of the plug-in's files. The processor keeps presets and
-// settings in the user's folders: the benchmarks run in a private home that
-// is removed afterwards.
+// The entry point of the benchmarks that make processors (the plug-in's and
+// its files'): the processor keeps presets and settings in the user's
+// folders, so the benchmarks run in a private home that is removed
+// afterwards.
 
 #include "tests/common/PrivateHome.h"
 
