@@ -269,26 +269,25 @@ void BoundedXmlParser::skipSpace (std::size_t& i) const noexcept
         ++i;
 }
 
-bool BoundedXmlParser::readName (std::size_t& i) const noexcept
+bool BoundedXmlParser::readName (std::size_t& i, CharacterTest isStart, CharacterTest isCharacter) const noexcept
 {
-    if (i >= size || ! isNameStart ((unsigned char) text[i]))
+    if (i >= size || ! isStart ((unsigned char) text[i]))
         return false;
 
-    while (i < size && isNameCharacter ((unsigned char) text[i]))
+    while (i < size && isCharacter ((unsigned char) text[i]))
         ++i;
 
     return true;
 }
 
+bool BoundedXmlParser::readName (std::size_t& i) const noexcept
+{
+    return readName (i, isNameStart, isNameCharacter);
+}
+
 bool BoundedXmlParser::readReferenceName (std::size_t& i) const noexcept
 {
-    if (i >= size || ! isReferenceNameStart ((unsigned char) text[i]))
-        return false;
-
-    while (i < size && isReferenceNameCharacter ((unsigned char) text[i]))
-        ++i;
-
-    return true;
+    return readName (i, isReferenceNameStart, isReferenceNameCharacter);
 }
 
 /** Counts one element, attribute or CDATA section against the bounds. */

@@ -67,6 +67,8 @@ private:
     bool startsWith (std::size_t at, const char* prefix) const noexcept;
     std::size_t find (std::size_t from, const char* what) const noexcept;
     void skipSpace (std::size_t& i) const noexcept;
+    using CharacterTest = bool (*) (unsigned char) noexcept;
+    bool readName (std::size_t& i, CharacterTest isStart, CharacterTest isCharacter) const noexcept;
     bool readName (std::size_t& i) const noexcept;
     bool readReferenceName (std::size_t& i) const noexcept;
     bool takeItem() noexcept;
