@@ -24,7 +24,14 @@
 # window hidden under it, stayed over the component there, whose tooltip came
 # back when the window showed again; and events that a request read into
 # Xlib's queue with its reply waited there for the next event, since the
-# host's run loop calls the plug-in only when the connection can be read.
+# host's run loop calls the plug-in only when the connection can be read; and
+# with two editors open (two instances, each in a window of the host) each
+# editor took its screen position from the host window measured last, and the
+# editor last brought to the front seemed to cover the other (an open text
+# field's modal state brings its editor to the front with every click into
+# another), so clicks, keys and hovering went to the other editor, tooltips
+# showed in the other's window or away from their control, and a tooltip
+# stayed drawn when the pointer went straight from one editor into the other.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
@@ -44,7 +51,8 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-two-editors.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 
