@@ -11,10 +11,14 @@
 # down while the message thread may be inside it, or waits for it without end;
 # its view answered getSize with the size the editor asks for, so a host that
 # follows the SDK's resize sequence (it calls onSize only when the view's
-# current size differs from the new one) never resized the view's window
-# (the client's own source in juce_audio_plugin_client). The patched client
-# needs two small headers of the plug-in's platform layer, which the VST3
-# target links: the bounded message-manager lock and the largest state read.
+# current size differs from the new one) never resized the view's window;
+# and its controller kept a host's value (setParamNormalized) from the
+# processor while the last process call said playing, however long ago that
+# call was, so a host that stops calling process with its transport never
+# reached the processor (the client's own source in juce_audio_plugin_client).
+# The patched client needs two small headers of the plug-in's platform layer,
+# which the VST3 target links: the bounded message-manager lock and the
+# largest state read.
 #
 # Its Linux windowing, mended where an editor in a host's window meets the
 # user (juce_gui_basics, sources only: its headers stay as they are): a
@@ -46,6 +50,7 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-view-size.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-host-values.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch
