@@ -24,6 +24,8 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,9 +47,11 @@ public:
             ::pause();
     }
 
+    int fchmod (int descriptor, mode_t mode) noexcept override { return ::fchmod (descriptor, mode); }
     int fsync (int descriptor) noexcept override { return ::fsync (descriptor); }
     int close (int descriptor) noexcept override { return ::close (descriptor); }
     int rename (const char* from, const char* to) noexcept override { return std::rename (from, to); }
+    int flock (int descriptor, int operation) noexcept override { return ::flock (descriptor, operation); }
 
 private:
     std::atomic<bool> halfWritten { false };
