@@ -64,8 +64,9 @@ inline std::vector<FileWriteFault> fileWriteFaults()
     };
 }
 
-/** What file systems without modes or flushes answer: none of these fails
-    a save. */
+/** What file systems without modes, flushes or locks answer, and a lock
+    file of another account (root's, left by a host run with sudo): none of
+    these fails a save. */
 inline std::vector<FileWriteFault> fileSystemAnswersThatFailNoSave()
 {
     using Call = FileWriteFault::Call;
@@ -75,6 +76,9 @@ inline std::vector<FileWriteFault> fileSystemAnswersThatFailNoSave()
         { "fchmod answers EOPNOTSUPP", Call::changeMode, EOPNOTSUPP },
         { "the flush answers EINVAL", Call::sync, EINVAL },
         { "the flush answers EOPNOTSUPP", Call::sync, EOPNOTSUPP },
+        { "flock answers ENOSYS", Call::lock, ENOSYS },
+        { "flock answers ENOLCK", Call::lock, ENOLCK },
+        { "the lock file is another account's", Call::lockOpen, EACCES },
     };
 }
 
