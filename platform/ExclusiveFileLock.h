@@ -14,7 +14,8 @@ namespace zelk::platform
 
     The wait is bounded: a process that holds the lock for longer (stopped
     in a debugger, say) makes the caller give up, and its write fails as any
-    failed write does. A lock file that cannot be opened because
+    failed write does (the caller may try again later); a wait of 0 tries
+    once, without waiting at all. A lock file that cannot be opened because
     the system is short of something (no descriptor left, no space, an I/O
     error) fails likewise.
 
@@ -53,8 +54,11 @@ private:
     return sharedFile.getSiblingFile ("." + sharedFile.getFileName() + ".lock");
 }
 
-/** How long a writer waits for another process's turn with a shared file,
-    in ms: a turn takes a read, a write and an fsync, a few ms, seldom a
-    second on a busy disk. */
+/** How long a writer that may wait waits for another process's turn with a
+    shared file, in ms: a turn takes a read, a write and an fsync, a few ms,
+    seldom a second on a busy disk. The host's threads never wait (they try
+    once and save later): this bound is for the last save of a settings file
+    and for the writers of the registry store, which nothing in the plug-in
+    calls from the host's threads. */
 inline constexpr int maxFileLockWaitMs = 2000;
 } // namespace zelk::platform

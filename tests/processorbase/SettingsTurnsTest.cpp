@@ -1,11 +1,15 @@
-// The turns that saves of the shared files take with other processes:
-// whatever lies in the lock file's place never stops saves.
+// The turns that saves of the shared files take with other processes: a
+// lock that another process holds never holds up the host's thread, and what
+// could not be saved is saved once the lock is free; whatever lies in the
+// lock file's place never stops saves.
 
 #include "BaseTestProcessor.h"
 
+#include "framework/state/DataFolder.h"
 #include "platform/ExclusiveFileLock.h"
 #include "platform/RegistryStore.h"
 #include "tests/common/FileWriteFault.h"
+#include "tests/common/WriterChild.h"
 
 #include <functional>
 #include <optional>
@@ -20,7 +24,71 @@ juce::String storedOnDisk (const juce::Identifier& key)
 {
     return zelk::getSettingsFile()->getValue (key.toString(), "<missing>");
 }
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** Delivers messages as they come for that long (a stretch in which the
+    delayed save comes and must not write); the longest that any one of them
+    held the message thread, in ms. */
+double longestMessageDuring (double ms)
+{
+    double longest = 0.0;
+    const auto end = now() + ms;
+
+    while (now() < end)
+    {
+        const auto start = now();
+
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            longest = juce::jmax (longest, now() - start);
+        else
+            juce::Thread::sleep (1);
+    }
+
+    return longest;
+}
 } // namespace
+
+TEST_F (ProcessorBaseTest, ALockHeldElsewhereNeverHoldsUpTheHostAndTheSaveLandsOnceFree)
+{
+    // Another host stopped in the middle of its turn with the settings file.
+    const auto location = zelk::getSettingsFileLocation();
+    ASSERT_TRUE (location.getParentDirectory().createDirectory());
+    std::optional<kestra_test::ScopedLockInAnotherProcess> otherHost;
+    otherHost.emplace (zelk::platform::lockFileFor (location));
+    ASSERT_TRUE (otherHost->isHeld());
+
+    // A first start: the defaults, the "Init" preset and its flag, which is
+    // saved at once. Waiting for the lock, it took two waits of 2 s.
+    const auto startedAt = now();
+    auto proc = std::make_unique<BaseTestProcessor>();
+    EXPECT_LT (now() - startedAt, 1000.0) << "the start-up waited for the lock";
+    EXPECT_TRUE (zelk::getInitPresetFile().existsAsFile());
+
+    // A change, whose delayed save comes on the message thread.
+    proc->globalParams.setProperty (ids::guiscale, 150.0, nullptr);
+    EXPECT_LT (longestMessageDuring (3500.0), 500.0) << "a save waited for the lock on the message thread";
+    EXPECT_FALSE (location.existsAsFile()) << "written past the lock";
+
+    // The other host dies: with no further change, and the instance still
+    // open, what could not be saved reaches the disk.
+    otherHost->release();
+    EXPECT_TRUE (kestra_test::runMessagesUntil ([]
+        { return storedOnDisk (ids::guiscale) == "150.0" && storedOnDisk (ids::initpresetcreated) == "1"; },
+        30000.0));
+
+    // The instance's last save waits for the lock, within a bound.
+    otherHost.emplace (zelk::platform::lockFileFor (location));
+    ASSERT_TRUE (otherHost->isHeld());
+    proc->globalParams.setProperty (ids::tooltips, false, nullptr);
+    const auto endedAt = now();
+    proc.reset();
+    EXPECT_LT (now() - endedAt, 10000.0);
+    EXPECT_EQ (storedOnDisk (ids::tooltips), "1") << "written past the lock";
+}
 
 TEST_F (ProcessorBaseTest, WhatLiesInTheLocksPlaceNeverStopsSaves)
 {

@@ -11,6 +11,10 @@
 //                                 to 2 and saves, ... up to <n>
 //   store <name> <value>          sets the product's registry value <name>
 //   store-repeat <name> <n>       sets <name>1 to 1, <name>2 to 2, ... <n>
+//   hold-lock <lock file>         takes the lock that writers of the file
+//                                 beside it take, and holds it for good, as
+//                                 a host stopped in the middle of its turn
+//                                 (the test kills it, which releases it)
 //
 // Exits with 0 when every save succeeded.
 
@@ -90,6 +94,17 @@ int saveSettingsRepeatedly (const juce::String& key, int times)
     return allSaved ? 0 : 1;
 }
 
+int holdLock (const juce::File& lockFile)
+{
+    const int descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+    if (descriptor < 0 || ::flock (descriptor, LOCK_EX) != 0)
+        return 1;
+
+    for (;;)
+        ::pause();
+}
+
 bool setStoreValue (const juce::String& name, const juce::String& value)
 {
     return zelk::platform::RegistryStore::setValue ("HKCU\\Software\\Varnholt\\Kestra\\" + name, value);
@@ -122,6 +137,9 @@ int main (int argc, char** argv)
 
     if (args.size() == 3 && args[0] == "store")
         return setStoreValue (args[1], args[2]) ? 0 : 1;
+
+    if (args.size() == 2 && args[0] == "hold-lock")
+        return holdLock (juce::File (args[1]));
 
     if (args.size() == 3 && args[0] == "store-repeat")
         return setStoreValueRepeatedly (args[1], args[2].getIntValue());
