@@ -28,19 +28,20 @@ namespace zelk
     a lock that every process takes for it (".<name>.lock" beside it), the
     file is read again through the bounded reader, this process's changed and
     removed keys are laid over it, and the result is written whole
-    (platform/SafeFileWrite.h).
+    (platform/SafeFileWrite.h). So no process undoes what another saved;
+    what another process saved is seen by the next object made on the file
+    (this one keeps its own values). Where no file of ours lies there any
+    more (it was removed, or refused and moved aside), all of this process's
+    values are written.
 
     The host's threads never wait for another process's turn: the delayed
     save (on the message thread) and saveWithoutWaiting take the lock only
-    when it is free at once. A save that could not be made (the lock taken,
-    the disk full, the file unreadable for a moment) is tried again from the
-    message thread, 200 ms later, then twice as long after each failure, at
-    most 5 s apart, until it is made. Only the last save, when the object
-    goes, and save waits for the lock, at most maxFileLockWaitMs. So no process undoes what
-    another saved; what another process saved is seen by the next object
-    made on the file (this one keeps its own values). Where no file of ours
-    lies there any more (it was removed, or refused and moved aside), all of
-    this process's values are written.
+    when it is free at that moment. A save that could not be made (the lock
+    taken, the disk full, the file unreadable for a moment) is tried again
+    from the message thread 200 ms later, then twice as long after each
+    failure, at most 5 s apart, until it is made. Only save and the last
+    save, when the object goes, wait for the lock, at most
+    platform::maxFileLockWaitMs.
 
     What lies at the location when it is read decides where the values live:
     - nothing: they start empty and are saved there;
