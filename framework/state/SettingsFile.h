@@ -123,10 +123,10 @@ private:
     const bool ignoreCaseOfKeys;
     const int millisecondsBeforeSaving; // as JUCE's: after the last change; 0 at once, below 0 never by itself
     bool inMemoryOnly = true; // under getLock()
+    int retryDelayMs = 0; // under getLock(): the pause before the next try of a failed save, in ms; 0 while none failed
     // Under getLock(): the values as this process last read them from the
     // location or saved them there; a save writes what differs from them.
     juce::StringPairArray savedValues;
-    int retryDelayMs = 0; // under getLock(): the pause before the next try of a failed save, 0 while none failed
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
