@@ -111,7 +111,7 @@ void GlobalSettings::startFollowingFile()
 
 bool GlobalSettings::saveFileNow()
 {
-    return settingsFile->save();
+    return settingsFile->saveWithoutWaiting();
 }
 
 void GlobalSettings::stopFollowingFile()

@@ -302,22 +302,66 @@ SettingsFile::SettingsFile (const juce::File& fileLocation, const Options& fileO
 
 SettingsFile::~SettingsFile()
 {
+    // The last save: nothing can try it again later, so it waits for another
+    // process's turn, within the bound.
+    const juce::ScopedLock valuesLock (getLock());
     saveTimer.stopTimer();
-    saveIfNeeded();
+
+    if (needsToBeSaved())
+        (void) writeChanges (platform::maxFileLockWaitMs);
 }
 
 bool SettingsFile::save()
 {
+    return saveWaitingAtMost (platform::maxFileLockWaitMs);
+}
+
+bool SettingsFile::saveWithoutWaiting()
+{
+    return saveWaitingAtMost (0);
+}
+
+namespace
+{
+/** A save that could not be made is tried again after this long, in ms,
+    then after twice as long each time, up to the longest: a few tries while
+    another process takes its turn, one every few seconds while a host
+    stopped in a debugger holds the lock or the disk is full. */
+constexpr int firstRetryDelayMs = 200;
+constexpr int longestRetryDelayMs = 5000;
+} // namespace
+
+bool SettingsFile::saveWaitingAtMost (int maxLockWaitMs)
+{
     const juce::ScopedLock valuesLock (getLock());
     saveTimer.stopTimer();
 
+    if (writeChanges (maxLockWaitMs))
+    {
+        retryDelayMs = 0;
+        return true;
+    }
+
+    // Tried again, ever less often, until it is made. Values that live in
+    // memory only wait for the file to be read again instead.
+    if (needsToBeSaved() && ! inMemoryOnly && millisecondsBeforeSaving >= 0)
+    {
+        retryDelayMs = retryDelayMs == 0 ? firstRetryDelayMs : juce::jmin (retryDelayMs * 2, longestRetryDelayMs);
+        saveTimer.startTimer (retryDelayMs);
+    }
+
+    return false;
+}
+
+bool SettingsFile::writeChanges (int maxLockWaitMs)
+{
     if (inMemoryOnly || location == juce::File() || location.isDirectory() || ! location.getParentDirectory().createDirectory())
         return false;
 
     // Another process may have saved since this one read the file: in turn
     // with every process, the file is read again as it lies and only this
     // process's changes go onto it.
-    const platform::ExclusiveFileLock turn { platform::lockFileFor (location), platform::maxFileLockWaitMs };
+    const platform::ExclusiveFileLock turn { platform::lockFileFor (location), maxLockWaitMs };
 
     if (! turn.isHeld())
         return false;
@@ -348,6 +392,16 @@ bool SettingsFile::saveIfNeeded()
 {
     const juce::ScopedLock valuesLock (getLock());
     return ! needsToBeSaved() || save();
+}
+
+void SettingsFile::saveIfNeededWithoutWaiting()
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (needsToBeSaved())
+        (void) saveWithoutWaiting();
+    else
+        saveTimer.stopTimer();
 }
 
 bool SettingsFile::savesToLocation() const
@@ -409,6 +463,6 @@ void SettingsFile::scheduleSave()
     if (millisecondsBeforeSaving > 0)
         saveTimer.startTimer (millisecondsBeforeSaving);
     else if (millisecondsBeforeSaving == 0)
-        saveIfNeeded();
+        saveIfNeededWithoutWaiting();
 }
 } // namespace zelk
