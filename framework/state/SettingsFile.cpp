@@ -2,6 +2,7 @@
 
 #include "platform/BoundedXml.h"
 #include "platform/ExclusiveFileLock.h"
+#include "platform/OneLineXml.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/UnreadableFile.h"
 
@@ -29,7 +30,8 @@ constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
 /** The values of a checked file, taken as JUCE takes them from its own: an
-    entry holding an element has that element's text as its value. */
+    entry holding an element has that element's text on one line as its
+    value (written by our own writer: JUCE's crashes on some trees). */
 juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfKeys)
 {
     juce::StringPairArray values { ignoreCaseOfKeys };
@@ -42,7 +44,7 @@ juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfK
             continue;
 
         const auto* element = entry->getFirstChildElement();
-        values.set (name, element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : entry->getStringAttribute (valueAttribute));
+        values.set (name, element != nullptr ? platform::oneLineXmlOf (*element) : entry->getStringAttribute (valueAttribute));
     }
 
     return values;
@@ -96,7 +98,10 @@ std::size_t writtenBytesWith (juce::XmlElement& entry)
 /** The values as JUCE writes them, within the bounds that the file is read
     with. A value that is XML becomes an element of its entry, as in JUCE,
     when that element reads back as the very same text (parsed within bounds
-    first, so that XML that would hang or exhaust JUCE's parser stays text).
+    first, so that XML that would hang or exhaust JUCE's parser stays text)
+    and JUCE's own one-line writer can write it: an element that it crashes
+    on stays text, so that JUCE's properties file and earlier versions of the
+    plug-in, which read an element through that writer, read the file too.
     JUCE writes such elements indented, line by line, so a file of values
     that are XML can be written larger, or with more elements, than its
     reader accepts: the next start would set it aside and every setting of
@@ -121,7 +126,7 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         const auto* utf8 = texts[i].toRawUTF8();
 
         if (auto element = platform::parseBoundedXml (utf8, std::strlen (utf8), valueAsXmlBounds);
-            element != nullptr && element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == texts[i])
+            element != nullptr && platform::jucesOneLineWriterCanWrite (*element) && platform::oneLineXmlOf (*element) == texts[i])
         {
             entry.asXml = std::make_unique<juce::XmlElement> (valueTag);
             entry.asXml->setAttribute (nameAttribute, keys[i]);

@@ -17,9 +17,10 @@ namespace zelk
     that one checked copy; they are saved in JUCE's XML form, byte for byte
     what JUCE writes, a delay after the last change and when the object goes.
     (Only what JUCE's file would not read back differs: a value that is XML
-    is stored as text when its element would not read back as the same text
-    or would take the file past the bounds it is read with, and a value
-    whose text alone is too much is not written; the others stay.)
+    is stored as text when its element would not read back as the same text,
+    would take the file past the bounds it is read with, or is one that
+    JUCE's one-line writer crashes on (see platform/OneLineXml.h), and a
+    value whose text alone is too much is not written; the others stay.)
 
     Several processes (hosts, or hosts that run plug-ins in processes of their
     own) may hold the file at once, each with its own copy of the values. A
