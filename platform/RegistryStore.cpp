@@ -200,6 +200,14 @@ bool changeStore (bool startWhenMissing, Change&& change)
 
     juce::MemoryOutputStream bytes;
     store->writeTo (bytes, juce::XmlElement::TextFormat());
+
+    // What was read within the bounds can be written past them: JUCE writes
+    // letters beyond ASCII as references, several bytes each, and indents
+    // every element. Such a store would be refused when it is next read, and
+    // every value in it lost; it stays as it lies, and the change fails.
+    if (parseBoundedXml (bytes.getData(), bytes.getDataSize(), storeBounds) == nullptr)
+        return false;
+
     return writeFileSafely (file, bytes.getData(), bytes.getDataSize()).wasOk();
 }
 } // namespace

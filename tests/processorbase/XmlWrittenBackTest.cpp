@@ -1,13 +1,16 @@
 // Every tree that the bounded reader accepts, where a file from outside can
 // hold it, written back: the settings file (a value held as an element, or as
-// text that reads as XML). The trees are those that JUCE's one-line writer crashed on and
+// text that reads as XML) and the registry store (an element of its own among
+// the values). The trees are those that JUCE's one-line writer crashed on and
 // the reader's random table; nothing may crash, and what is written reads
 // back as it was read.
 
 #include "BaseTestProcessor.h"
 
 #include "platform/BoundedXml.h"
+#include "platform/RegistryStore.h"
 #include "tests/common/AcceptedXml.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/HostileXml.h"
 #include "tests/common/ReadsBack.h"
 #include "tests/common/XmlTreeText.h"
@@ -117,4 +120,47 @@ TEST_F (ProcessorBaseTest, EveryAcceptedTreeIsWrittenBackInTheSettingsFile)
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+TEST_F (ProcessorBaseTest, EveryAcceptedTreeIsWrittenBackInTheRegistryStore)
+{
+    using zelk::platform::RegistryStore;
+    const auto store = RegistryStore::getStoreFile();
+    const juce::String dataPath = "HKEY_CURRENT_USER\\Software\\Varnholt\\Kestra\\DataPath";
+    const juce::String other = "HKEY_CURRENT_USER\\Software\\Varnholt\\Kestra\\Other";
+
+    for (const auto& tree : acceptedTrees (300))
+    {
+        SCOPED_TRACE (tree.what + ":\n" + tree.element);
+        clearUserFolders();
+        // Inside an element of its own: a foreign element named "value" in
+        // any case would be taken for a value.
+        put (store, kestra_test::xmlDeclaration + "<registry><kept>" + tree.element + R"(</kept><value path="HKEY_CURRENT_USER\Software\Varnholt\Kestra\DataPath" data="/some/where"/></registry>)");
+        const auto before = treeTextOf (store.loadFileAsString());
+
+        // A value as an element of its own, and a value whose text is that element.
+        ASSERT_TRUE (RegistryStore::setValue (other, tree.element));
+        EXPECT_EQ (RegistryStore::getValue (dataPath), "/some/where");
+        EXPECT_EQ (RegistryStore::getValue (other), juce::String (tree.element));
+
+        // What the store held of its own stays as it was read.
+        const auto after = parse (store.loadFileAsString());
+        ASSERT_NE (after, nullptr) << "the written store is read";
+        after->removeChildElement (after->getChildByAttribute ("path", other), true);
+        EXPECT_EQ (kestra_test::xmlTreeText (after.get()), before);
+
+        if (testing::Test::HasFailure())
+            break;
+    }
+
+    // A store within its bound that JUCE would write past it (each letter
+    // beyond ASCII as a reference of six bytes): written, it would be
+    // refused at the next look-up, and its values with it.
+    clearUserFolders();
+    const auto letters = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 300000);
+    put (store, kestra_test::xmlDeclaration + "<registry><kept note=\"" + letters.toStdString() + R"("/><value path="HKEY_CURRENT_USER\Software\Varnholt\Kestra\DataPath" data="/some/where"/></registry>)");
+    const auto bytes = kestra_test::bytesOf (store);
+    EXPECT_FALSE (RegistryStore::setValue (other, "x"));
+    EXPECT_TRUE (kestra_test::bytesOf (store) == bytes) << "left byte for byte";
+    EXPECT_EQ (RegistryStore::getValue (dataPath), "/some/where");
 }
