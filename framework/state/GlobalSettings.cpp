@@ -114,6 +114,17 @@ bool GlobalSettings::saveFileNow()
     return settingsFile->save();
 }
 
+void GlobalSettings::fillInDefault (const juce::Identifier& key, const juce::var& value)
+{
+    if (globalParams.hasProperty (key))
+        return;
+
+    // Noted as a default before the tree's change reaches the file (which
+    // then finds the value there already).
+    settingsFile->fillInDefault (key.toString(), value.toString());
+    globalParams.setProperty (key, value, nullptr);
+}
+
 void GlobalSettings::stopFollowingFile()
 {
     const platform::OptionalMessageManagerLock mmLock;

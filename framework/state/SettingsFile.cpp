@@ -58,6 +58,9 @@ struct WrittenEntry
     std::size_t textBytes = 0, xmlBytes = 0; // what each form adds to the file as written
     int textItems = 0, xmlItems = 0; // elements and attributes of each form
     bool written = true;
+    // Left out first when the file has no room: 0 a value the file on disk
+    // holds, 1 one it lacks, 2 a default filled in for a key it lacks.
+    int expendability = 0;
 
     [[nodiscard]] bool isXml() const noexcept { return asXml != nullptr; }
     [[nodiscard]] std::size_t bytes() const noexcept { return isXml() ? xmlBytes : textBytes; }
@@ -108,8 +111,11 @@ std::size_t writtenBytesWith (juce::XmlElement& entry)
     the user would be lost. So the file is measured as it will be written,
     and while it is over a bound the values that weigh most are stored as
     text instead, and, when even their text is too much, not written at all:
-    the user's own settings (a few short values) stay. */
-std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values)
+    the user's own settings (a few short values) stay. Where even that is not
+    enough, what the file on disk lacks is left out first: the defaults
+    filled in at start-up (the next start fills them in again), then the
+    other values this process added; the values on disk go last. */
+std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values, const juce::StringPairArray& onDisk, const juce::StringPairArray& filledInDefaults)
 {
     const auto& keys = values.getAllKeys();
     const auto& texts = values.getAllValues();
@@ -122,6 +128,9 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         entry.asText->setAttribute (nameAttribute, keys[i]);
         entry.asText->setAttribute (valueAttribute, texts[i]);
         entry.textItems = itemsOf (*entry.asText);
+
+        if (! onDisk.containsKey (keys[i]))
+            entry.expendability = filledInDefaults.containsKey (keys[i]) && filledInDefaults[keys[i]] == texts[i] ? 2 : 1;
 
         const auto* utf8 = texts[i].toRawUTF8();
 
@@ -198,15 +207,24 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         if (bytes > settingsFileBounds.maxBytes && entry->isXml() && entry->textBytes < entry->xmlBytes)
             storeAsText (*entry);
 
-    // Still too much: the heaviest values are not written.
-    for (auto* entry : byWeight (bytesOf))
-    {
-        if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
-            break;
+    // Still too much: the most expendable values are not written, the
+    // heaviest of them first.
+    const auto order = byWeight (bytesOf);
 
-        bytes -= entry->bytes();
-        items -= entry->items();
-        entry->written = false;
+    for (int expendability = 2; expendability >= 0; --expendability)
+    {
+        for (auto* entry : order)
+        {
+            if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
+                break;
+
+            if (! entry->written || entry->expendability < expendability)
+                continue;
+
+            bytes -= entry->bytes();
+            items -= entry->items();
+            entry->written = false;
+        }
     }
 
     auto document = std::make_unique<juce::XmlElement> (fileTag);
@@ -339,7 +357,7 @@ bool SettingsFile::save()
 
     // JUCE's bytes, written whole or not at all.
     juce::MemoryOutputStream bytes;
-    documentOf (merged)->writeTo (bytes, juce::XmlElement::TextFormat());
+    documentOf (merged, *onDisk, filledInDefaults)->writeTo (bytes, juce::XmlElement::TextFormat());
 
     if (platform::writeFileSafely (location, bytes.getData(), bytes.getDataSize()).failed())
         return false;
@@ -401,6 +419,17 @@ bool SettingsFile::rereadIfInMemoryOnly()
         sendChangeMessage();
 
     return true;
+}
+
+void SettingsFile::fillInDefault (const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (containsKey (key))
+        return;
+
+    filledInDefaults.set (key, value);
+    setValue (key, value);
 }
 
 void SettingsFile::propertyChanged()

@@ -66,6 +66,14 @@ public:
     /** save, when something changed since the values were last saved or read. */
     bool saveIfNeeded();
 
+    /** For a key that the values lack: sets the default as setValue does,
+        and notes it as the default filled in for it. A save that would take
+        the file past its bounds leaves such a value out first (before any
+        value the file on disk holds) while the file on disk lacks its key
+        and the value is still the default: the next start fills it in
+        again. Any thread. */
+    void fillInDefault (const juce::String& key, const juce::String& value);
+
     /** False while the values live in memory only. */
     [[nodiscard]] bool savesToLocation() const;
 
@@ -102,6 +110,7 @@ private:
     // Under getLock(): the values as this process last read them from the
     // location or saved them there; a save writes what differs from them.
     juce::StringPairArray savedValues;
+    juce::StringPairArray filledInDefaults; // under getLock(): the defaults set by fillInDefault
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
