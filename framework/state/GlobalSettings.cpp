@@ -125,6 +125,11 @@ void GlobalSettings::fillInDefault (const juce::Identifier& key, const juce::var
     globalParams.setProperty (key, value, nullptr);
 }
 
+bool GlobalSettings::fileWasRead() const
+{
+    return settingsFile->savesToLocation();
+}
+
 void GlobalSettings::stopFollowingFile()
 {
     const platform::OptionalMessageManagerLock mmLock;

@@ -60,6 +60,11 @@ public:
         instance, holding the message-manager lock. */
     void fillInDefault (const juce::Identifier& key, const juce::var& value);
 
+    /** False while the file's values live in memory only: the file could not
+        be read, so what it holds ("initpresetcreated", say) is not known.
+        Any thread. */
+    [[nodiscard]] bool fileWasRead() const;
+
     /** True for the instance that opened the process's file object: the
         first of the process, or the first after all others had gone. */
     [[nodiscard]] bool openedTheFile() const noexcept { return openedFile; }
