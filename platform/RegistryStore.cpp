@@ -166,6 +166,9 @@ bool changeStore (bool startWhenMissing, Change&& change)
     // Whatever happens, the next look-up reads what lies there then.
     lastRead().reset();
 
+    if (file == juce::File())
+        return false;
+
     // A removal needs a store, and makes no folder for one.
     if (! (startWhenMissing ? file.getParentDirectory().createDirectory().wasOk() : file.getParentDirectory().isDirectory()))
         return false;
@@ -215,7 +218,8 @@ bool changeStore (bool startWhenMissing, Change&& change)
 juce::File RegistryStore::getStoreFile()
 {
     const auto entry = juce::String (JucePlugin_Manufacturer) + "/" + storeFileName;
-    return getRoamingAppDataFolder (entry).getChildFile (entry);
+    const auto folder = getRoamingAppDataFolder (entry);
+    return folder == juce::File() ? juce::File() : folder.getChildFile (entry);
 }
 
 juce::String RegistryStore::getValue (const juce::String& valuePath, const juce::String& defaultValue)

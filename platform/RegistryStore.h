@@ -46,7 +46,8 @@ public:
     /** Removes the value; false when it did not exist or the store cannot be written. */
     static bool deleteValue (const juce::String& valuePath);
 
-    /** Where the store lives (the file need not exist). */
+    /** Where the store lives (the file need not exist); invalid when the
+        user has no config folder (platform/UserFolders.h). */
     [[nodiscard]] static juce::File getStoreFile();
 
     RegistryStore() = delete;
