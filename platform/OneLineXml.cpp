@@ -99,6 +99,7 @@ void appendElement (std::string& out, const juce::XmlElement& element)
     out += element.getTagName().toStdString();
     out += '>';
 }
+
 /** JUCE's writer writes an element that follows text as if line ends were
     on: true when, so written, it reaches no line end. One comes before an
     attribute once those before it take more than the wrap length, before a

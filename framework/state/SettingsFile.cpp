@@ -421,15 +421,16 @@ bool SettingsFile::rereadIfInMemoryOnly()
     return true;
 }
 
-void SettingsFile::fillInDefault (const juce::String& key, const juce::String& value)
+bool SettingsFile::fillInDefault (const juce::String& key, const juce::String& value)
 {
     const juce::ScopedLock valuesLock (getLock());
 
     if (containsKey (key))
-        return;
+        return false;
 
     filledInDefaults.set (key, value);
     setValue (key, value);
+    return true;
 }
 
 void SettingsFile::propertyChanged()

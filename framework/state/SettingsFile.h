@@ -67,12 +67,13 @@ public:
     bool saveIfNeeded();
 
     /** For a key that the values lack: sets the default as setValue does,
-        and notes it as the default filled in for it. A save that would take
-        the file past its bounds leaves such a value out first (before any
-        value the file on disk holds) while the file on disk lacks its key
-        and the value is still the default: the next start fills it in
+        notes it as the default filled in for it, and returns true (false,
+        changing nothing, when the values hold the key). A save that would
+        take the file past its bounds leaves such a value out first (before
+        any value the file on disk holds) while the file on disk lacks its
+        key and the value is still the default: the next start fills it in
         again. Any thread. */
-    void fillInDefault (const juce::String& key, const juce::String& value);
+    bool fillInDefault (const juce::String& key, const juce::String& value);
 
     /** False while the values live in memory only. */
     [[nodiscard]] bool savesToLocation() const;
