@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include <sys/wait.h>
@@ -36,6 +37,9 @@ bool jucesWriterReturnsOn (const juce::XmlElement& element)
 
     if (child == 0)
     {
+        // Killed by the fault itself, without a sanitizer's report of it.
+        std::signal (SIGSEGV, SIG_DFL);
+        std::signal (SIGBUS, SIG_DFL);
         [[maybe_unused]] const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
         _exit (0);
     }
