@@ -57,6 +57,17 @@ public:
         Any thread. */
     bool saveFileNow();
 
+    /** For a key that the tree lacks at start-up: the tree and the file take
+        the default, which the file leaves unsaved where it has no room for
+        it (see SettingsFile::fillInDefault). The thread building the
+        instance, holding the message-manager lock. */
+    void fillInDefault (const juce::Identifier& key, const juce::var& value);
+
+    /** False while the file's values live in memory only: the file could not
+        be read, so what it holds ("initpresetcreated", say) is not known.
+        Any thread. */
+    [[nodiscard]] bool fileWasRead() const;
+
     /** True for the instance that opened the process's file object: the
         first of the process, or the first after all others had gone. */
     [[nodiscard]] bool openedTheFile() const noexcept { return openedFile; }

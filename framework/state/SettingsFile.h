@@ -17,9 +17,10 @@ namespace zelk
     that one checked copy; they are saved in JUCE's XML form, byte for byte
     what JUCE writes, a delay after the last change and when the object goes.
     (Only what JUCE's file would not read back differs: a value that is XML
-    is stored as text when its element would not read back as the same text
-    or would take the file past the bounds it is read with, and a value
-    whose text alone is too much is not written; the others stay.)
+    is stored as text when its element would not read back as the same text,
+    would take the file past the bounds it is read with, or is one that
+    JUCE's one-line writer crashes on (see platform/OneLineXml.h), and a
+    value whose text alone is too much is not written; the others stay.)
 
     Several processes (hosts, or hosts that run plug-ins in processes of their
     own) may hold the file at once, each with its own copy of the values. A
@@ -80,6 +81,15 @@ public:
     /** save, when something changed since the values were last saved or read. */
     bool saveIfNeeded();
 
+    /** For a key that the values lack: sets the default as setValue does,
+        notes it as the default filled in for it, and returns true (false,
+        changing nothing, when the values hold the key). A save that would
+        take the file past its bounds leaves such a value out first (before
+        any value the file on disk holds) while the file on disk lacks its
+        key and the value is still the default: the next start fills it in
+        again. Any thread. */
+    bool fillInDefault (const juce::String& key, const juce::String& value);
+
     /** False while the values live in memory only. */
     [[nodiscard]] bool savesToLocation() const;
 
@@ -127,6 +137,7 @@ private:
     // Under getLock(): the values as this process last read them from the
     // location or saved them there; a save writes what differs from them.
     juce::StringPairArray savedValues;
+    juce::StringPairArray filledInDefaults; // under getLock(): the defaults set by fillInDefault
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
