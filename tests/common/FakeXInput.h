@@ -231,7 +231,6 @@ public:
     static constexpr unsigned long shiftKey = 0xffe1; // XK_Shift_L
     static constexpr unsigned long escapeKey = 0xff1b; // XK_Escape
     static constexpr unsigned long returnKey = 0xff0d; // XK_Return
-    static constexpr unsigned long downKey = 0xff54; // XK_Down
 
     /** Presses the keys in order and lets them go in the reverse order, as
         a hand plays a shortcut: pressKeys ({ controlKey, 'z' }) is Ctrl+Z. */

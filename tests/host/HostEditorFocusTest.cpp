@@ -9,6 +9,7 @@
 #include "tests/common/FakeXInput.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
+#include "tests/host/ScreenWindows.h"
 #include "tests/host/WindowManagerStandIn.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 
@@ -30,11 +31,16 @@ constexpr int stepMs = 30; // between two mouse events, as a hand moves
 constexpr int restMs = 400; // after a click, before the next gesture
 constexpr float canvasWidth = 550.0f; // the editor's own width before the GUI scale
 
+constexpr float separatorHeight = 10.0f; // of a menu's separator, before the GUI scale
+
 // Places on the canvas (550 wide).
 const juce::Point<float> quietSpot { 10.0f, 150.0f }; // the left-hand panel: the pointer changes nothing there
 const juce::Point<float> displaySpot { 250.0f, 130.0f };
 const juce::Point<float> levelNonSField { 466.0f, 213.0f };
 const juce::Point<float> menuButton { 443.0f, 13.0f }; // the presets/options menu
+const juce::Point<float> smallSize { 501.0f, 13.0f }; // the size squares
+const juce::Point<float> defaultSize { 519.0f, 13.0f };
+const juce::Point<float> largeSize { 537.0f, 13.0f };
 const juce::Point<int> awayFromTheWindows { 1500, 950 };
 
 /** One track of the host with Kestra on it and its editor open in a window
@@ -60,11 +66,13 @@ struct Track
         return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle()));
     }
 
+    /** The editor's current GUI scale. */
+    [[nodiscard]] float scale() const { return static_cast<float> (editor->getWidth()) / canvasWidth; }
+
     /** A canvas point on the screen, at the editor's current GUI scale. */
     [[nodiscard]] juce::Point<int> onScreen (juce::Point<float> canvas) const
     {
-        const auto scale = static_cast<float> (editor->getWidth()) / canvasWidth;
-        return editor->getScreenPosition() + (canvas * scale).roundToInt();
+        return editor->getScreenPosition() + (canvas * scale()).roundToInt();
     }
 };
 
@@ -159,6 +167,31 @@ protected:
         runMessagesFor (restMs);
     }
 
+    /** A click where the pointer goes, into a window the window manager does
+        not manage (a menu). */
+    void clickAt (juce::Point<int> screen)
+    {
+        input.moveTo (screen - juce::Point<int> (5, 5));
+        runMessagesFor (stepMs);
+        input.moveTo (screen);
+        runMessagesFor (stepMs);
+        input.setLeftButton (true);
+        runMessagesFor (stepMs);
+        input.setLeftButton (false);
+        runMessagesFor (stepMs);
+    }
+
+    /** Waits for a top-level window with this title to show; 0 when none
+        does within 10 s. */
+    unsigned long awaitWindow (const juce::String& title, juce::Point<int> pointer)
+    {
+        unsigned long found = 0;
+        input.awaitNudging ([&]
+            { return (found = findShownTopLevelWindow (title)) != 0; },
+            pointer);
+        return found;
+    }
+
     /** The plain value of a parameter reaches `expected` (dB) in the host. */
     bool hostReaches (Track& t, const char* name, double expected)
     {
@@ -237,6 +270,86 @@ TEST_F (HostEditorFocus, UndoAndRedoKeysWorkAsSoonAsAFieldCloses)
         EXPECT_TRUE (hostReaches (t, "level non-S", c.undone)) << "Ctrl+Z undid again";
         input.pressKeys ({ FakeXInput::controlKey, 'y' });
         EXPECT_TRUE (hostReaches (t, "level non-S", c.closed)) << "Ctrl+Y redid: " << t.kestra->plainValue ("level non-S");
+    }
+}
+
+TEST_F (HostEditorFocus, ThePresetNameDialogOpensOverItsEditorReadyForTheName)
+{
+    // Two tracks side by side, far enough apart for the largest size.
+    auto& first = openTrack ({ 20, 40 });
+    auto& second = openTrack ({ 900, 40 });
+    const auto presets = kestrasnapshot::pluginSettingsFile().getSiblingFile ("Presets");
+
+    struct Size
+    {
+        int percent;
+        juce::Point<float> square;
+    };
+
+    const Size sizes[] = { { 85, smallSize }, { 120, defaultSize }, { 150, largeSize } };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (juce::String (size.percent) + " %");
+
+        // The size square resizes every open editor.
+        click (first, size.square);
+        // As the plug-in sizes itself, in single precision (85 % of 550 is 467).
+        const auto width = static_cast<int> (canvasWidth * (static_cast<float> (size.percent) * 0.01f) + 0.5f);
+        ASSERT_TRUE (input.awaitNudging ([&]
+            { return first.editor->getWidth() == width && second.editor->getWidth() == width; },
+            first.onScreen (quietSpot)))
+            << "the editors took the new size: " << first.editor->getWidth() << " and " << second.editor->getWidth();
+
+        for (auto* track : { &first, &second })
+        {
+            auto& t = *track;
+            auto& other = track == &first ? second : first;
+            const auto name = "take" + juce::String (size.percent) + (track == &first ? "a" : "b");
+            SCOPED_TRACE (name);
+
+            // The menu, then "save current preset..", reached across the
+            // other editor (its window is the last one the pointer entered).
+            click (t, menuButton);
+            const auto menu = awaitWindow ("menu", t.onScreen (menuButton));
+            ASSERT_NE (menu, 0u) << "the presets/options menu opened";
+            moveTo (other, quietSpot);
+            runMessagesFor (restMs);
+
+            // Its items: the preset Init, a separator, then the save item.
+            const auto m = screenBoundsOf (menu);
+            const auto itemHeight = (static_cast<float> (m.getHeight()) - 2.0f * separatorHeight * t.scale()) / 7.0f;
+            const auto saveItem = juce::Point<float> (m.toFloat().getCentreX(), static_cast<float> (m.getY()) + 1.5f * itemHeight + separatorHeight * t.scale());
+            clickAt (saveItem.roundToInt());
+
+            const auto dialog = awaitWindow ("Add preset to menu.", saveItem.roundToInt());
+            ASSERT_NE (dialog, 0u) << "the name dialog opened";
+
+            // Over its own editor, wherever the pointer went.
+            const auto shown = screenBoundsOf (dialog);
+            const auto over = t.editor->getScreenBounds();
+            EXPECT_NEAR (shown.getCentreX(), over.getCentreX(), 2) << "the dialog at " << shown.toString() << ", its editor at " << over.toString();
+            EXPECT_NEAR (shown.getCentreY(), over.getCentreY(), 2) << "the dialog at " << shown.toString() << ", its editor at " << over.toString();
+
+            // The window manager gives the dialog the focus as it shows it;
+            // the user types the name at once, without a click.
+            ASSERT_TRUE (kestra_test::runMessagesUntil ([dialog]
+                { return focusedWindow() == dialog; }))
+                << "the window manager focused the dialog";
+            input.type (name + "\n");
+
+            const auto saved = presets.getChildFile (name + ".ksrapreset");
+            const auto savedInTime = input.awaitNudging ([&]
+                { return saved.existsAsFile(); },
+                saveItem.roundToInt());
+            juce::StringArray files;
+            for (const auto& f : presets.findChildFiles (juce::File::findFiles, false, "*.ksrapreset"))
+                files.add (f.getFileName());
+            ASSERT_TRUE (savedInTime) << "the typed name replaced the name in the field: the presets are " << files.joinIntoString (", ");
+
+            // The menu's items stay as they were for the next round.
+            EXPECT_TRUE (saved.deleteFile());
+        }
     }
 }
 } // namespace hosttest
