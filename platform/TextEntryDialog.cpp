@@ -128,6 +128,15 @@ public:
                                  }),
                                  false);
 
+        // JUCE's first paint of a new window sends the window's bounds to the
+        // window manager again, as it then holds them. A window manager that
+        // frames the window (most do) reports a passing place while it does
+        // so, the screen's corner, and a first paint after that report put the
+        // dialog there for good. Painted now, before any report, the window
+        // keeps its place.
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+
         if (auto* field = window->getTextEditor (fieldName))
             field->grabKeyboardFocus();
     }

@@ -1,8 +1,8 @@
 // Where the keys go when the user types into the plug-in's editor in a host:
 // the built Kestra.vst3 loaded through JUCE's VST3 hosting, each editor in a
-// window of the host on the (virtual) display, a window manager that maps and
-// focuses the windows there, and the mouse and keyboard driven through the X
-// server as a person drives them. The preset name dialog opens over its
+// window of the host on the (virtual) display, a window manager that frames,
+// places and focuses the windows there, and the mouse and keyboard driven
+// through the X server as a person drives them. The preset name dialog opens over its
 // editor with the name to type over, and the undo keys work as soon as a
 // value field closes.
 
@@ -122,7 +122,14 @@ protected:
         EXPECT_NE (embedding, 0u) << "the host gave the plug-in no window";
         input.moveTo (t.onScreen (quietSpot));
         EXPECT_TRUE (input.awaitNudging ([&]
-            { return input.isPointerOverAWindowIn (embedding) && t.editor->getScreenPosition() == windowPosition; },
+            {
+                // The window manager's frame starts in the screen's corner,
+                // and the host's JUCE may send that place back with its
+                // window's first paint: the host moves its window again.
+                if (screenBoundsOf (t.hostWindow()).getPosition() != windowPosition && t.editor->getScreenPosition() != windowPosition)
+                    t.window->setTopLeftPosition (windowPosition);
+                return input.isPointerOverAWindowIn (embedding) && t.editor->getScreenPosition() == windowPosition
+                       && screenBoundsOf (t.hostWindow()).getPosition() == windowPosition; },
             t.onScreen (quietSpot)))
             << "the plug-in's window never showed inside the host's";
         return t;

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <memory>
+#include <vector>
 
 namespace hosttest
 {
@@ -47,27 +47,43 @@ unsigned long findShownTopLevelWindow (const juce::String& title)
     if (c.display == nullptr)
         return 0;
 
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
+    const auto childrenOf = [&c] (Window parent)
+    {
+        Window root = 0, grandParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
 
-    if (XQueryTree (c.display, DefaultRootWindow (c.display), &root, &parent, &children, &count) == 0)
-        return 0;
+        if (XQueryTree (c.display, parent, &root, &grandParent, &children, &count) != 0 && children != nullptr)
+        {
+            found.assign (children, children + count);
+            XFree (children);
+        }
 
-    const std::unique_ptr<Window, int (*) (void*)> owned (children, XFree);
-    unsigned long found = 0;
+        return found;
+    };
 
-    // From the top of the stack down: the newest of equal titles first.
-    for (auto i = count; i-- > 0 && found == 0;)
+    const auto isShownWithTheTitle = [&c, &title] (Window w)
     {
         XWindowAttributes attributes {};
+        return XGetWindowAttributes (c.display, w, &attributes) != 0 && attributes.map_state == IsViewable && titleOf (c.display, w) == title;
+    };
 
-        if (XGetWindowAttributes (c.display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && titleOf (c.display, children[i]) == title)
-            found = children[i];
+    // From the top of the stack down: the newest of equal titles first. A
+    // window manager's frame holds the program's window.
+    const auto onTheRoot = childrenOf (DefaultRootWindow (c.display));
+
+    for (auto w = onTheRoot.rbegin(); w != onTheRoot.rend(); ++w)
+    {
+        if (isShownWithTheTitle (*w))
+            return *w;
+
+        for (const auto inTheFrame : childrenOf (*w))
+            if (isShownWithTheTitle (inTheFrame))
+                return inTheFrame;
     }
 
-    return found;
+    return 0;
 }
 
 juce::Rectangle<int> screenBoundsOf (unsigned long window)

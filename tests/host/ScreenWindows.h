@@ -9,8 +9,8 @@ namespace hosttest
     belong to the plug-in's JUCE, which the host's cannot see. Kept apart from
     the tests because Xlib's macros clash with GoogleTest's names. */
 
-/** A top-level window that the X server shows, with this title; 0 when
-    there is none. */
+/** A program's top-level window (in its window manager's frame, if any)
+    that the X server shows, with this title; 0 when there is none. */
 [[nodiscard]] unsigned long findShownTopLevelWindow (const juce::String& title);
 
 /** The window's area on the screen, in pixels; empty when it is gone. */

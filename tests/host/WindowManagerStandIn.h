@@ -9,13 +9,14 @@ namespace hosttest
 {
 /** Plays a window manager on the test's X server while it lives, on an X
     connection and a thread of its own, as a desktop's does: it takes over
-    the mapping of top-level windows, maps each one a moment after its
-    program asked (a window manager decorates and places it first), gives
-    the keyboard focus to a window as it maps it and names it the active
+    the mapping of top-level windows, puts each one into a frame of its own
+    (as window managers do to decorate it; the frame starts in the screen's
+    corner), shows it at its place a moment after its program asked, gives
+    the keyboard focus to a window as it shows it and names it the active
     window, carries out the moves and sizes that programs ask for, and
     activates a window that a program asks to activate. Windows that manage
-    themselves (menus, tooltips) go by it. It reparents nothing. Kept apart
-    from the tests because Xlib's macros clash with GoogleTest's names. */
+    themselves (menus, tooltips) go by it. Kept apart from the tests because
+    Xlib's macros clash with GoogleTest's names. */
 class WindowManagerStandIn final
 {
 public:
@@ -31,7 +32,7 @@ public:
     /** Why it is not available. */
     [[nodiscard]] juce::String whyUnavailable() const { return problem; }
 
-    /** How long after a program's request a window maps. */
+    /** How long after a program's request a window shows. */
     static constexpr int mapDelayMs = 50;
 
 private:
