@@ -4,6 +4,8 @@
 
 #include "platform/TextEntryDialog.h"
 
+#include "platform/NativeScreenArea.h"
+
 #include <algorithm>
 
 namespace zelk::platform
@@ -14,6 +16,11 @@ constexpr int okResult = 1;
 constexpr int cancelResult = 0;
 const char* const fieldName = "text";
 constexpr int minimumButtonWidth = 72; // px, about the 50 dialog units of a system dialog's buttons
+constexpr int screenEdgeMargin = 12; // px kept free at the screen's edges, as JUCE keeps them
+// Tab order: the field, then OK and Cancel (JUCE's alert window puts its
+// buttons before everything else).
+constexpr int fieldFocusOrder = 1;
+constexpr int buttonsFocusOrder = 2;
 
 int unitsOf (juce::juce_wchar c) noexcept
 {
@@ -32,6 +39,28 @@ public:
     }
 };
 
+/** Centres the dialog's window on the owner's area as the window system has
+    it (an editor in a host's window moves with the host's window, which JUCE
+    does not always know), within the screen's usable area. */
+void centreOver (juce::Component& window, juce::Component& owner)
+{
+    const auto area = findNativeScreenArea (owner);
+
+    if (! area)
+        return;
+
+    // The window's own coordinates are its desktop scale (the owner's) times
+    // finer than the screen's.
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto scale = window.getDesktopScaleFactor() / desktop.getGlobalScaleFactor();
+    const auto* screen = desktop.getDisplays().getDisplayForRect (*area);
+    const auto usable = screen != nullptr ? (screen->userArea.toFloat() / scale).toNearestInt() : juce::Rectangle<int>();
+    const auto centre = (area->getCentre().toFloat() / scale).roundToInt();
+    const auto bounds = juce::Rectangle<int> (window.getWidth(), window.getHeight()).withCentre (centre);
+
+    window.setBounds (usable.isEmpty() ? bounds : bounds.constrainedWithin (usable.reduced (screenEdgeMargin)));
+}
+
 /** One open dialog: owns its window, watches its owner, and delivers the
     answer once. It deletes itself when it has answered. */
 class TextEntrySession final : private juce::ComponentListener
@@ -47,15 +76,29 @@ public:
         window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
         window->setEscapeKeyCancels (true);
 
-        // Buttons as wide as a system dialog's, not just their text.
+        // Buttons as wide as a system dialog's, not just their text, and after
+        // the field in the focus order.
         for (auto* child : window->getChildren())
+        {
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
                 button->setSize (std::max (button->getWidth(), minimumButtonWidth), button->getHeight());
+                button->setExplicitFocusOrder (buttonsFocusOrder);
+            }
+        }
         window->sendLookAndFeelChange(); // lays the window out again with the new widths
 
         if (auto* field = window->getTextEditor (fieldName))
         {
             field->setInputFilter (new Utf16LimitFilter(), true);
+
+            // A window manager shows a new window a moment after it was asked
+            // to, and gives it the keyboard focus only then: the field cannot
+            // take the focus while the window opens (open() below), and JUCE
+            // then gives the window's focus to the first component in the
+            // focus order. That is the field, whose text is then selected, so
+            // that typing replaces it.
+            field->setExplicitFocusOrder (fieldFocusOrder);
 
             // Setting the initial text queued an asynchronous update of the
             // field's text value, which would put the initial text back over
@@ -64,7 +107,10 @@ public:
         }
 
         if (owner != nullptr)
+        {
+            centreOver (*window, *owner);
             owner->addComponentListener (this);
+        }
     }
 
     ~TextEntrySession() override
@@ -81,6 +127,15 @@ public:
                                          session->answered (result);
                                  }),
                                  false);
+
+        // JUCE's first paint of a new window sends the window's bounds to the
+        // window manager again, as it then holds them. A window manager that
+        // frames the window (most do) reports a passing place while it does
+        // so, the screen's corner, and a first paint after that report put the
+        // dialog there for good. Painted now, before any report, the window
+        // keeps its place.
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
 
         if (auto* field = window->getTextEditor (fieldName))
             field->grabKeyboardFocus();

@@ -11,9 +11,10 @@ void LabelPVE::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
     // the text changed; an unchanged text is committed here instead, so that
     // Return always commits, and commits once. A loss of focus arrives here
     // too (the field no longer has the focus then): it commits only a change.
+    // So does a click outside the field, which JUCE takes for a Return.
     const bool editing = getCurrentTextEditor() != nullptr;
     const bool changed = editing && textEditor.getText() != getText();
-    const bool returnPressed = editing && hasKeyboardFocus (true) && ! clickedAway;
+    const bool returnPressed = editing && hasKeyboardFocus (true) && ! isClosingByClick();
     juce::Component::SafePointer<LabelPVE> self (this);
 
     if (! changed && returnPressed)
@@ -21,15 +22,7 @@ void LabelPVE::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
             owner->labelTextChanged (this);
 
     if (self != nullptr)
-        juce::Label::textEditorReturnKeyPressed (textEditor);
-}
-
-void LabelPVE::inputAttemptWhenModal()
-{
-    // JUCE takes a click outside the field for a Return: it commits a changed
-    // text, but an unchanged one is not committed again.
-    const juce::ScopedValueSetter<bool> clicking (clickedAway, true);
-    juce::Label::inputAttemptWhenModal();
+        ValueField::textEditorReturnKeyPressed (textEditor);
 }
 
 void LabelPVE::editorAboutToBeHidden (juce::TextEditor* textEditor)

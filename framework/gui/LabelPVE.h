@@ -16,14 +16,11 @@ public:
     using ValueField::ValueField;
 
     void textEditorReturnKeyPressed (juce::TextEditor& textEditor) override;
-    void inputAttemptWhenModal() override;
 
 protected:
     void editorAboutToBeHidden (juce::TextEditor* textEditor) override;
 
 private:
-    bool clickedAway = false; // a click outside the field is being handled
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabelPVE)
 };
 } // namespace zelk

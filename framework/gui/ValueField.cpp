@@ -1,5 +1,7 @@
 #include "framework/gui/ValueField.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace zelk
 {
 namespace
@@ -44,6 +46,13 @@ private:
     bool continuesOpeningClicks = true; // no click of its own has started yet
 };
 
+/** Gives the keyboard focus to the editor when no component has it. */
+void focusEditor (juce::Component* pluginEditor)
+{
+    if (pluginEditor != nullptr && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        pluginEditor->grabKeyboardFocus();
+}
+
 void copyColourIfSpecified (juce::Label& label, juce::TextEditor& editor, int labelColourId, int editorColourId)
 {
     if (label.isColourSpecified (labelColourId) || label.getLookAndFeel().isColourSpecified (labelColourId))
@@ -75,5 +84,44 @@ void ValueField::editorShown (juce::TextEditor* textEditor)
     }
 
     juce::Label::editorShown (textEditor);
+}
+
+void ValueField::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
+{
+    closeByKey (textEditor, false);
+}
+
+void ValueField::textEditorEscapeKeyPressed (juce::TextEditor& textEditor)
+{
+    closeByKey (textEditor, true);
+}
+
+void ValueField::closeByKey (juce::TextEditor& textEditor, bool escape)
+{
+    // JUCE comes here for a key typed into the field, and also for a click
+    // elsewhere and for a loss of focus: then the text editor has lost the
+    // focus, or the click decides.
+    const bool typedHere = ! closingByClick && textEditor.hasKeyboardFocus (false);
+    const juce::Component::SafePointer<juce::Component> pluginEditor (findParentComponentOfClass<juce::AudioProcessorEditor>());
+
+    if (escape)
+        juce::Label::textEditorEscapeKeyPressed (textEditor);
+    else
+        juce::Label::textEditorReturnKeyPressed (textEditor);
+
+    if (typedHere)
+        focusEditor (pluginEditor.getComponent());
+}
+
+void ValueField::inputAttemptWhenModal()
+{
+    // The click is delivered once the field has closed, and a click into an
+    // editor gives that editor the focus: the focus is the click's to give.
+    const juce::Component::SafePointer<ValueField> self (this);
+    closingByClick = true;
+    juce::Label::inputAttemptWhenModal();
+
+    if (self != nullptr)
+        self->closingByClick = false;
 }
 } // namespace zelk

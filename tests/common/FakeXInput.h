@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace kestra_test
 {
@@ -223,19 +225,30 @@ public:
         flush (display);
     }
 
-    /** Presses and lets go the key of an X key symbol (0xff1b for Escape). */
-    void pressKey (unsigned long keysym)
+    /** X key symbols for pressKeys, beside the printable characters (which
+        are their own symbols). */
+    static constexpr unsigned long controlKey = 0xffe3; // XK_Control_L
+    static constexpr unsigned long shiftKey = 0xffe1; // XK_Shift_L
+    static constexpr unsigned long escapeKey = 0xff1b; // XK_Escape
+    static constexpr unsigned long returnKey = 0xff0d; // XK_Return
+
+    /** Presses the keys in order and lets them go in the reverse order, as
+        a hand plays a shortcut: pressKeys ({ controlKey, 'z' }) is Ctrl+Z. */
+    void pressKeys (std::initializer_list<unsigned long> keysyms)
     {
         if (display == nullptr)
             return;
 
-        const auto code = keysymToKeycode (display, keysym);
+        std::vector<unsigned char> codes;
+        for (const auto keysym : keysyms)
+            if (const auto code = keysymToKeycode (display, keysym); code != 0)
+                codes.push_back (code);
 
-        if (code == 0)
-            return;
+        for (const auto code : codes)
+            key (display, code, 1, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            key (display, *it, 0, 0);
 
-        key (display, code, 1, 0);
-        key (display, code, 0, 0);
         flush (display);
     }
 

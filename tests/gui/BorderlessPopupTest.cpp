@@ -170,6 +170,24 @@ TEST_F (PopupValueEditorTest, EscapeLeavesTheValueAndCloses)
     EXPECT_EQ (target.getText(), "12.5 dB");
 }
 
+TEST_F (PopupValueEditorTest, ReturnAndEscapeLeaveTheKeysWithTheEditor)
+{
+    // As the product's editor, which takes the keys (undo, redo) that no
+    // control in it uses.
+    editor->setWantsKeyboardFocus (true);
+
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        SCOPED_TRACE (juce::KeyPress (key).getTextDescription());
+        open();
+        type ("7");
+        press (juce::KeyPress (key));
+
+        EXPECT_TRUE (closedAndGone());
+        EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "the next key reaches the editor";
+    }
+}
+
 TEST_F (PopupValueEditorTest, AClickOutsideCloses)
 {
     open();

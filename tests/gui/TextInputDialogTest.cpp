@@ -179,6 +179,27 @@ TEST_F (TextInputDialog, TheFieldHasTheFocusAndTypingReplacesTheInitialText)
     EXPECT_EQ (answers->text, "sx");
 }
 
+TEST_F (TextInputDialog, TheWindowsFocusArrivingLateGoesToTheFieldWithItsTextSelected)
+{
+    // Under a window manager the window takes the focus only once it shows,
+    // after the call returned: JUCE then hands the window's focus on.
+    auto& dialog = open ("Init");
+    auto* field = fieldOf (dialog);
+    ASSERT_NE (field, nullptr);
+    juce::Component::unfocusAllComponents();
+    ASSERT_FALSE (field->hasKeyboardFocus (false));
+
+    dialog.getPeer()->handleFocusGain();
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 4)) << "typing replaces the name";
+
+    // Tab goes on to OK, then Cancel.
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (buttonOf (dialog, "OK")->hasKeyboardFocus (false));
+    pressKey (dialog, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (buttonOf (dialog, "Cancel")->hasKeyboardFocus (false));
+}
+
 TEST_F (TextInputDialog, OkAtOnceGivesTheInitialTextAndOkOnAnEmptyFieldGivesEmpty)
 {
     const juce::String initial = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x94 ")) + drum + "\\Sub";

@@ -31,7 +31,6 @@ constexpr int stepMs = 30; // between two mouse events, as a hand moves
 constexpr int restMs = 400; // after a click, as a hand rests
 constexpr float guiScale = 1.2f; // the default "guiscale" of 120
 constexpr double tooltipWaitMs = 2500.0; // the tooltip delay of 1 s, and room
-constexpr unsigned long escapeKeysym = 0xff1b; // XK_Escape
 
 // Places on the canvas (550 × 260).
 const juce::Point<float> quietSpot { 10.0f, 150.0f }; // the left-hand panel, where the pointer changes nothing
@@ -302,7 +301,7 @@ TEST_F (HostEditorsOfTwoInstances, ATooltipShowsAtItsOwnControlInItsOwnWindowAnd
         { "the second's title, after a click on its presets/options menu and Escape", 1, [this]
             {
                 click (tracks[1], presetMenuSpot);
-                input.pressKey (escapeKeysym);
+                input.pressKeys ({ kestra_test::FakeXInput::escapeKey });
                 runMessagesFor (restMs); },
             titleSpot },
         // A global setting: the second editor grows too, after the first.
