@@ -245,6 +245,10 @@ TEST_F (EmbeddedEditor, MenusAndCallOutBoxesCloseWhenTheFocusGoesToTheHost)
             { hostsWindow->takeFocus(); } },
         { "to another window of the host", [this]
             { hostsOtherWindow->takeFocus(); } },
+        { "to the window of the host that holds another editor, which it tells of a focus-in", [this]
+            {
+                hostsOtherWindow->takeFocus();
+                hostsOtherWindow->sendFocusIn (windowOf (otherEditor)); } },
         { "to a window of another program", [this]
             { otherProgram->takeFocus(); } },
     };

@@ -44,14 +44,22 @@ public:
     WindowWithQueuedEvents (const WindowWithQueuedEvents&) = delete;
     WindowWithQueuedEvents& operator= (const WindowWithQueuedEvents&) = delete;
 
-    /** False, with the test failed, when the window never showed. */
+    /** False, with the test failed, when the window never showed or the
+        events of its showing stayed in Xlib's queue. */
     bool queueEvents()
     {
         const auto own = windowOf (window);
         if (! runMessagesUntil ([own]
-                { return x11_test::isViewable (own) && x11_test::eventsInXlibsQueue() == 0; }))
+                { return x11_test::isViewable (own); }))
         {
             ADD_FAILURE() << "the window showed";
+            return false;
+        }
+
+        if (! runMessagesUntil ([]
+                { return x11_test::eventsInXlibsQueue() == 0; }))
+        {
+            ADD_FAILURE() << x11_test::eventsInXlibsQueue() << " events of the window's showing left in Xlib's queue";
             return false;
         }
 

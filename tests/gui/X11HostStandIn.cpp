@@ -85,6 +85,21 @@ void HostWindowStandIn::destroy()
     window = 0;
 }
 
+void HostWindowStandIn::sendFocusIn (std::uint64_t target)
+{
+    if (display == nullptr)
+        return;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    XEvent event {};
+    event.xfocus.type = FocusIn;
+    event.xfocus.window = static_cast<::Window> (target);
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    x11->xSendEvent (own (display), static_cast<::Window> (target), False, FocusChangeMask, &event);
+    x11->xSync (own (display), False);
+}
+
 void HostWindowStandIn::sendClientMessages (std::uint64_t target, int count)
 {
     if (display == nullptr)

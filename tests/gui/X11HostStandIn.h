@@ -34,6 +34,10 @@ public:
     /** Destroys the window now, as a host closing it does. */
     void destroy();
 
+    /** Tells `target` (a window embedded in one of the host's) of a focus-in,
+        as a host's toolkit does when its window around it takes the focus. */
+    void sendFocusIn (std::uint64_t target);
+
     /** Sends `count` client messages to `target` (another client's window)
         and waits until the X server has taken them. */
     void sendClientMessages (std::uint64_t target, int count);
