@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -94,4 +96,33 @@ TEST (QueuedXEvents, AreDispatchedInEveryLifetimeOfJuceInTheProcess)
     EXPECT_TRUE (runMessagesUntil ([]
         { return x11_test::eventsInXlibsQueue() == 0; }))
         << x11_test::eventsInXlibsQueue() << " events left in Xlib's queue";
+}
+
+TEST (QueuedXEvents, AreTheMessageThreadsWhileOtherThreadsTakeTheDisplaysLock)
+{
+    // Another thread takes JUCE's lock of the display over and over, as a
+    // renderer's thread does, while the message thread dispatches queued
+    // events: the other thread leaves the queue and its state alone (a
+    // thread sanitizer's build sees any read of that state there).
+    WindowWithQueuedEvents window;
+    std::atomic<bool> stop { false };
+    std::thread other ([&stop]
+        {
+            while (! stop)
+                x11_test::takeJucesLock(); });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+
+        if (! window.queueEvents())
+            break;
+
+        EXPECT_TRUE (runMessagesUntil ([]
+            { return x11_test::eventsInXlibsQueue() == 0; }))
+            << x11_test::eventsInXlibsQueue() << " events left in Xlib's queue";
+    }
+
+    stop = true;
+    other.join();
 }

@@ -178,6 +178,11 @@ void roundTripUnderJuceLock()
     }
 }
 
+void takeJucesLock()
+{
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+}
+
 ScopedXErrorCount::ScopedXErrorCount()
 {
     errorsSeen = 0;

@@ -69,6 +69,10 @@ void giveFocusTo (std::uint64_t window);
     in Xlib's queue. */
 void roundTripUnderJuceLock();
 
+/** Takes JUCE's lock of its X connection and lets it go, as every one of
+    JUCE's X calls does, on any thread. */
+void takeJucesLock();
+
 /** While it lives, the X errors of JUCE's connection that reach the process's
     error handler are counted (and dropped) here. */
 class ScopedXErrorCount final
