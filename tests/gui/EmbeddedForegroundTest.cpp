@@ -3,8 +3,9 @@
 // the same process. Its tooltips show while the keyboard focus is in one of
 // the host's windows (another instance's editor there included); its menus
 // and call-out boxes close once the focus leaves the plug-in's windows, for
-// the host's as for anyone's. The X server is asked when the focus changes,
-// not on every tooltip tick.
+// the host's as for anyone's, even when another editor's window hears a
+// focus-in meanwhile. The X server is asked when the focus changes, not on
+// every tooltip tick.
 
 #include "X11HostStandIn.h"
 
