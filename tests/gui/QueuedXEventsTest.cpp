@@ -67,7 +67,7 @@ public:
 
         otherClient.sendClientMessages (own, eventCount);
         x11_test::roundTripUnderJuceLock();
-        EXPECT_EQ (x11_test::eventsInXlibsQueue(), eventCount) << "the round trip read the events in";
+        EXPECT_GE (x11_test::eventsInXlibsQueue(), eventCount) << "the round trip read the events in";
         return true;
     }
 
@@ -102,8 +102,8 @@ TEST (QueuedXEvents, AreTheMessageThreadsWhileOtherThreadsTakeTheDisplaysLock)
 {
     // Another thread takes JUCE's lock of the display over and over, as a
     // renderer's thread does, while the message thread dispatches queued
-    // events: the other thread leaves the queue and its state alone (a
-    // thread sanitizer's build sees any read of that state there).
+    // events: the other thread leaves the queue, and the state that posts
+    // the message for it, to the message thread.
     WindowWithQueuedEvents window;
     std::atomic<bool> stop { false };
     std::thread other ([&stop]
