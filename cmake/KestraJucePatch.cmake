@@ -1,5 +1,6 @@
 # JUCE 7.0.5's VST3 client, mended where it is not real-time safe, trusts
-# what the host hands it, or races or waits for the plug-in's message thread:
+# what the host hands it, races or waits for the plug-in's message thread, or
+# breaks the calling sequences of the VST3 contract:
 # it copies a channel-mapping record (which holds a vector) for every block
 # and input bus, and it writes past its scratch buffer when a host sends a
 # block longer than it announced (one header of juce_audio_processors, which
@@ -7,10 +8,17 @@
 # a host's state and stream at their word and collects a stream of unknown
 # size without bound, its thread_local flag makes each thread's first block
 # with parameter changes allocate, and a host's thread tears the instance
-# down while the message thread may be inside it, or waits for it without end
-# (the client's own source in juce_audio_plugin_client). The patched client
-# needs two small headers of the plug-in's platform layer, which the VST3
-# target links: the bounded message-manager lock and the largest state read.
+# down while the message thread may be inside it, or waits for it without end;
+# its view answered getSize with the size the editor asks for, so a host that
+# follows the SDK's resize sequence (it calls onSize only when the view's
+# current size differs from the new one) never resized the view's window;
+# and its controller kept a host's value (setParamNormalized) from the
+# processor while the last process call said playing, however long ago that
+# call was, so a host that stops calling process with its transport never
+# reached the processor (the client's own source in juce_audio_plugin_client).
+# The patched client needs two small headers of the plug-in's platform layer,
+# which the VST3 target links: the bounded message-manager lock and the
+# largest state read.
 #
 # Its Linux windowing, mended where an editor in a host's window meets the
 # user (juce_gui_basics, sources only: its headers stay as they are): a
@@ -29,7 +37,14 @@
 # Xlib's queue with its reply waited there for the next event, since the
 # host's run loop calls the plug-in only when the connection can be read
 # (what dispatches them belongs to one display connection, so a JUCE that
-# shuts down and starts again in the process starts afresh).
+# shuts down and starts again in the process starts afresh); and with two
+# editors open (two instances, each in a window of the host) each editor took
+# its screen position from the host window measured last, and the editor
+# last brought to the front seemed to cover the other (an open text field's
+# modal state brings its editor to the front with every click into another),
+# so clicks, keys and hovering went to the other editor, tooltips showed in
+# the other's window or away from their control, and a tooltip stayed drawn
+# when the pointer went straight from one editor into the other.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
@@ -46,10 +61,13 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-state.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-thread-local.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-view-size.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-host-values.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch
-    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch)
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-two-editors.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)
 

@@ -1,6 +1,8 @@
 #include "platform/FileWriteCalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +37,14 @@ ssize_t writeToFile (int descriptor, const void* data, std::size_t numBytes) noe
     return ::write (descriptor, data, numBytes);
 }
 
+int setFileMode (int descriptor, mode_t mode) noexcept
+{
+    if (auto* calls = currentStandIn())
+        return calls->fchmod (descriptor, mode);
+
+    return ::fchmod (descriptor, mode);
+}
+
 int syncFile (int descriptor) noexcept
 {
     if (auto* calls = currentStandIn())
@@ -57,6 +67,14 @@ int renameFile (const char* from, const char* to) noexcept
         return calls->rename (from, to);
 
     return std::rename (from, to);
+}
+
+int flockFile (int descriptor, int operation) noexcept
+{
+    if (auto* calls = currentStandIn())
+        return calls->flock (descriptor, operation);
+
+    return ::flock (descriptor, operation);
 }
 
 void setFileWriteCallsForTesting (FileWriteCalls* standIn) noexcept

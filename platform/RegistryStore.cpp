@@ -166,6 +166,9 @@ bool changeStore (bool startWhenMissing, Change&& change)
     // Whatever happens, the next look-up reads what lies there then.
     lastRead().reset();
 
+    if (file == juce::File())
+        return false;
+
     // A removal needs a store, and makes no folder for one.
     if (! (startWhenMissing ? file.getParentDirectory().createDirectory().wasOk() : file.getParentDirectory().isDirectory()))
         return false;
@@ -200,6 +203,14 @@ bool changeStore (bool startWhenMissing, Change&& change)
 
     juce::MemoryOutputStream bytes;
     store->writeTo (bytes, juce::XmlElement::TextFormat());
+
+    // What was read within the bounds can be written past them: JUCE writes
+    // letters beyond ASCII as references, several bytes each, and indents
+    // every element. Such a store would be refused when it is next read, and
+    // every value in it lost; it stays as it lies, and the change fails.
+    if (parseBoundedXml (bytes.getData(), bytes.getDataSize(), storeBounds) == nullptr)
+        return false;
+
     return writeFileSafely (file, bytes.getData(), bytes.getDataSize()).wasOk();
 }
 } // namespace
@@ -207,7 +218,8 @@ bool changeStore (bool startWhenMissing, Change&& change)
 juce::File RegistryStore::getStoreFile()
 {
     const auto entry = juce::String (JucePlugin_Manufacturer) + "/" + storeFileName;
-    return getRoamingAppDataFolder (entry).getChildFile (entry);
+    const auto folder = getRoamingAppDataFolder (entry);
+    return folder == juce::File() ? juce::File() : folder.getChildFile (entry);
 }
 
 juce::String RegistryStore::getValue (const juce::String& valuePath, const juce::String& defaultValue)

@@ -39,13 +39,15 @@ public:
     [[nodiscard]] static bool valueExists (const juce::String& valuePath);
 
     /** Creates or replaces the value; false when the store cannot be read
-        or written now (or an unreadable store cannot be kept aside). */
+        or written now, an unreadable store cannot be kept aside, or the
+        store would be written past the bounds it is read with. */
     static bool setValue (const juce::String& valuePath, const juce::String& value);
 
     /** Removes the value; false when it did not exist or the store cannot be written. */
     static bool deleteValue (const juce::String& valuePath);
 
-    /** Where the store lives (the file need not exist). */
+    /** Where the store lives (the file need not exist); invalid when the
+        user has no config folder (platform/UserFolders.h). */
     [[nodiscard]] static juce::File getStoreFile();
 
     RegistryStore() = delete;

@@ -108,6 +108,31 @@ juce::String writeWhole (int descriptor, const char* data, std::size_t numBytes)
     return {};
 }
 
+/** Gives the written file the mode of the file it replaces: 0, or the errno
+    of the failure. Only a mode the file did not get at its creation is set
+    (the umask took bits away, or the set-id bits): a file system without
+    modes (FAT through FUSE answers ENOSYS, others EPERM or EOPNOTSUPP)
+    refuses even the mode it already shows. There, for a file of the writer's
+    own, the written file keeps the mode it was created with, which holds no
+    right the replaced file lacked. */
+int giveModeOf (const struct stat& replaced, int descriptor) noexcept
+{
+    const auto wanted = (mode_t) (replaced.st_mode & 07777);
+    struct stat written
+    {
+    };
+
+    if (::fstat (descriptor, &written) == 0 && (mode_t) (written.st_mode & 07777) == wanted)
+        return 0;
+
+    if (setFileMode (descriptor, wanted) == 0)
+        return 0;
+
+    const int error = errno;
+    const bool withoutModes = error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+    return withoutModes && replaced.st_uid == ::geteuid() ? 0 : error;
+}
+
 /** Flushes the folder's entries, so that the rename reaches the disk. The
     file is in place whatever this says: a file system that cannot flush a
     folder leaves only the moment it reaches the disk to the system. */
@@ -272,10 +297,14 @@ juce::Result writeFileSafely (const juce::File& file, const void* data, std::siz
     if (const auto failure = writeWhole (temporary.fd(), static_cast<const char*> (data), numBytes); failure.isNotEmpty())
         return juce::Result::fail (failure);
 
-    if (replacing && ::fchmod (temporary.fd(), existing.st_mode & 07777) != 0)
-        return juce::Result::fail ("Could not give the written file the rights of " + target.getFileName() + ": " + reasonOf (errno));
+    if (replacing)
+        if (const int error = giveModeOf (existing, temporary.fd()); error != 0)
+            return juce::Result::fail ("Could not give the written file the rights of " + target.getFileName() + ": " + reasonOf (error));
 
-    if (syncFile (temporary.fd()) != 0)
+    // A file system that cannot flush a file (EINVAL, EOPNOTSUPP) leaves the
+    // moment it reaches the disk to the system, as with the folder's flush
+    // below; one whose flush fails (EIO, ENOSPC) fails the save.
+    if (syncFile (temporary.fd()) != 0 && errno != EINVAL && errno != EOPNOTSUPP)
         return juce::Result::fail ("Could not write the file to the disk: " + reasonOf (errno));
 
     if (const int error = temporary.close(); error != 0)

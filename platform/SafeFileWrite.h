@@ -18,10 +18,12 @@ namespace zelk::platform
 
     Here the content goes to a hidden temporary file beside the target, whole
     (a short write is continued; a write that fails fails the save, with the
-    reason), is flushed to the disk (fsync), takes the mode of the file it
-    replaces (0600 stays 0600; a new file gets 0644 less the umask, as JUCE
-    gave it), and is renamed over the target in one step (rename(2)); the
-    folder is then flushed too. So a reader, another process or the next start
+    reason), is flushed to the disk (fsync; a file system that cannot flush
+    leaves that to the system), takes the mode of the file it replaces (0600
+    stays 0600; a new file gets 0644 less the umask, as JUCE gave it; on a
+    file system without modes, such as FAT, it keeps the mode the disk gives
+    it), and is renamed over the target in one step (rename(2)); the folder
+    is then flushed too. So a reader, another process or the next start
     after a crash sees either the old file or the new one, whole. On every
     failure the temporary file is removed and the target is left byte for
     byte as it was, and the result says why in words for the user (the

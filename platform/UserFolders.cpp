@@ -2,9 +2,13 @@
 
 #include "platform/BoundedXml.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace zelk::platform
 {
@@ -30,15 +34,60 @@ juce::File folderOfLine (const juce::String& line, const char* key, const juce::
         text = text.substring (1, text.length() - 1);
 
     if (text == "$HOME" || text.startsWith ("$HOME/"))
+    {
+        if (home == juce::File())
+            return {};
+
         text = home.getFullPathName() + text.substring (5);
+    }
 
     return juce::File::isAbsolutePath (text) && ! text.startsWithChar ('~') ? juce::File (text) : juce::File();
+}
+
+/** The home folder of the process's account in the password database, or
+    an invalid File when it has none that is an absolute path. Looked up once:
+    the database may be a network service. */
+juce::File accountHomeFolder()
+{
+    static const juce::File home = []
+    {
+        const auto suggested = ::sysconf (_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer ((std::size_t) (suggested > 0 ? suggested : 4096));
+
+        // The entry's strings live in the buffer: it grows while it is too small.
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            passwd entry {};
+            passwd* found = nullptr;
+            const int error = ::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found);
+
+            if (error == ERANGE)
+            {
+                buffer.resize (buffer.size() * 4);
+                continue;
+            }
+
+            if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+                return juce::File();
+
+            return juce::File (juce::CharPointer_UTF8 (found->pw_dir));
+        }
+
+        return juce::File();
+    }();
+
+    return home;
 }
 } // namespace
 
 juce::File getUserHomeFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    // JUCE takes $HOME as it is: an empty one is the root's folder, a
+    // relative one the host's working folder of the moment.
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (home));
+
+    return accountHomeFolder();
 }
 
 juce::File getUserConfigFolder()
@@ -46,13 +95,18 @@ juce::File getUserConfigFolder()
     if (const char* configHome = std::getenv ("XDG_CONFIG_HOME"); configHome != nullptr && configHome[0] == '/')
         return juce::File (juce::CharPointer_UTF8 (configHome));
 
-    return getUserHomeFolder().getChildFile (".config");
+    const auto home = getUserHomeFolder();
+    return home == juce::File() ? juce::File() : home.getChildFile (".config");
 }
 
 juce::File getRoamingAppDataFolder (const juce::String& entry)
 {
     const auto config = getUserConfigFolder();
-    const auto earlier = getUserHomeFolder().getChildFile (".config");
+    const auto home = getUserHomeFolder();
+    const auto earlier = home == juce::File() ? juce::File() : home.getChildFile (".config");
+
+    if (config == juce::File())
+        return {};
 
     // Anything at the entry's place counts, a link that leads nowhere yet
     // included: it is the user's own arrangement.
@@ -64,7 +118,7 @@ juce::File getRoamingAppDataFolder (const juce::String& entry)
         return ::lstat (folder.getChildFile (entry).getFullPathName().toRawUTF8(), &info) == 0;
     };
 
-    if (config != earlier && ! holds (config) && holds (earlier))
+    if (earlier != juce::File() && config != earlier && ! holds (config) && holds (earlier))
         return earlier;
 
     return config;
@@ -90,6 +144,6 @@ juce::File getUserDocumentsFolder()
         }
     }
 
-    return home.getChildFile ("Documents");
+    return home == juce::File() ? juce::File() : home.getChildFile ("Documents");
 }
 } // namespace zelk::platform

@@ -10,11 +10,14 @@ namespace zelk::platform
     (user-dirs.dirs) without a bound at every call, so a pipe or a device put
     there would hang or abort the host at the plug-in scan. Any thread. */
 
-/** The user's home folder: $HOME, or the account's home folder without it. */
+/** The user's home folder: $HOME when it is an absolute path, else (unset,
+    empty or relative) the account's home folder in the password database;
+    invalid when neither is an absolute path. */
 [[nodiscard]] juce::File getUserHomeFolder();
 
 /** The user's config folder: $XDG_CONFIG_HOME when it is an absolute path,
-    else ~/.config. Reads no file. Not created here; it may not exist. */
+    else ~/.config (invalid without a home folder). Reads no file. Not
+    created here; it may not exist. */
 [[nodiscard]] juce::File getUserConfigFolder();
 
 /** The current user's roaming application-data folder that holds `entry`, a
@@ -25,15 +28,16 @@ namespace zelk::platform
     presets and settings do not seem to vanish when the config folder holds a
     maker's folder of its own (empty, or another product's). Each entry is
     decided by itself: the one that exists is used, the config folder's when
-    both do or neither. Reads no file. Not created here; it may not exist. */
+    both do or neither; invalid when there is no config folder. Reads no
+    file. Not created here; it may not exist. */
 [[nodiscard]] juce::File getRoamingAppDataFolder (const juce::String& entry);
 
 /** The user's documents folder, where an export is first proposed: the
     folder that XDG_DOCUMENTS_DIR names in user-dirs.dirs of the config
-    folder, when it is an existing folder, else ~/Documents. The list is read
-    only when it is a regular file of at most maxUserDirsFileBytes, opened
-    without waiting, so that a pipe or a device there costs nothing. Not
-    created here; it may not exist. */
+    folder, when it is an existing folder, else ~/Documents (invalid without
+    a home folder). The list is read only when it is a regular file of at
+    most maxUserDirsFileBytes, opened without waiting, so that a pipe or a
+    device there costs nothing. Not created here; it may not exist. */
 [[nodiscard]] juce::File getUserDocumentsFolder();
 
 /** The largest user-dirs.dirs that is read, in bytes; the desktop writes a

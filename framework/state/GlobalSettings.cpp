@@ -111,7 +111,28 @@ void GlobalSettings::startFollowingFile()
 
 bool GlobalSettings::saveFileNow()
 {
-    return settingsFile->save();
+    return settingsFile->saveWithoutWaiting();
+}
+
+void GlobalSettings::fillInDefault (const juce::Identifier& key, const juce::var& value)
+{
+    if (globalParams.hasProperty (key))
+        return;
+
+    // Noted as a default before the tree's change reaches the file (which
+    // then finds the value there already). Where another instance has put
+    // the key into the file since this tree copied it, the tree takes that.
+    const auto name = key.toString();
+
+    if (settingsFile->fillInDefault (name, value.toString()))
+        globalParams.setProperty (key, value, nullptr);
+    else
+        globalParams.setProperty (key, settingsFile->getValue (name), nullptr);
+}
+
+bool GlobalSettings::fileWasRead() const
+{
+    return settingsFile->savesToLocation();
 }
 
 void GlobalSettings::stopFollowingFile()

@@ -17,7 +17,8 @@ namespace zelk
     touch "globalparams", never the file.
 
     The file object exists once per process: the first GlobalSettings opens
-    it, the last one closes it (writing pending changes at once). While a
+    it, the last one closes it (writing pending changes at once, waiting
+    for another process's turn within a bound). While a
     file that could not be read leaves the values in memory only, every new
     GlobalSettings reads it again. Construction and destruction hold the
     message-manager lock, so instances built on host threads are safe
@@ -50,9 +51,22 @@ public:
 
     /** Saves the file's pending changes now rather than after the delay:
         for a value that must reach the disk together with a file written
-        beside it ("initpresetcreated" with the "Init" preset). False when the
-        save fails. Any thread. */
+        beside it ("initpresetcreated" with the "Init" preset). Never waits
+        for another process's turn with the file: false when the save could
+        not be made now, and it is then tried again shortly (SettingsFile).
+        Any thread. */
     bool saveFileNow();
+
+    /** For a key that the tree lacks at start-up: the tree and the file take
+        the default, which the file leaves unsaved where it has no room for
+        it (see SettingsFile::fillInDefault). The thread building the
+        instance, holding the message-manager lock. */
+    void fillInDefault (const juce::Identifier& key, const juce::var& value);
+
+    /** False while the file's values live in memory only: the file could not
+        be read, so what it holds ("initpresetcreated", say) is not known.
+        Any thread. */
+    [[nodiscard]] bool fileWasRead() const;
 
     /** True for the instance that opened the process's file object: the
         first of the process, or the first after all others had gone. */

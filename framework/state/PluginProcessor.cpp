@@ -218,7 +218,8 @@ void PluginProcessor::createStateTree()
     globalSettings = std::make_unique<GlobalSettings> (state);
 
     // Defaults only for keys the file did not have: a stored value, of any
-    // type, is never overwritten.
+    // type, is never overwritten. Where the file has no room for them, they
+    // stay unsaved rather than push out the user's values.
     const std::pair<const juce::Identifier&, juce::var> globalDefaults[] = {
         { StateIds::tooltips, true },
         { StateIds::cycleallpresets, false },
@@ -229,8 +230,7 @@ void PluginProcessor::createStateTree()
     };
 
     for (const auto& [key, value] : globalDefaults)
-        if (! globalParams.hasProperty (key))
-            globalParams.setProperty (key, value, nullptr);
+        globalSettings->fillInDefault (key, value);
 
     applyTuning();
 }

@@ -296,7 +296,8 @@ void PluginProcessor::initialiseState()
     // that cannot be written now is tried again by a later instance, and it
     // reaches the disk at once: a host killed before the settings file's
     // delay ran out would otherwise bring back an "Init" that the user
-    // deletes later.
+    // deletes later. A settings file that cannot be read now may hold the
+    // flag: nothing is written or marked until an instance can read it.
     const auto initFile = getInitPresetFile();
     const auto markInitPresetCreated = [this]
     {
@@ -307,7 +308,7 @@ void PluginProcessor::initialiseState()
         globalSettings->saveFileNow();
     };
 
-    if (initFile != juce::File() && ! (bool) globalSetting (StateIds::initpresetcreated))
+    if (initFile != juce::File() && globalSettings->fileWasRead() && ! (bool) globalSetting (StateIds::initpresetcreated))
     {
         if (! initFile.exists())
         {

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedXml.h"
 #include "platform/ExclusiveFileLock.h"
+#include "platform/OneLineXml.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/UnreadableFile.h"
 
@@ -29,7 +30,8 @@ constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
 /** The values of a checked file, taken as JUCE takes them from its own: an
-    entry holding an element has that element's text as its value. */
+    entry holding an element has that element's text on one line as its
+    value (written by our own writer: JUCE's crashes on some trees). */
 juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfKeys)
 {
     juce::StringPairArray values { ignoreCaseOfKeys };
@@ -42,7 +44,7 @@ juce::StringPairArray valuesOf (const juce::XmlElement& root, bool ignoreCaseOfK
             continue;
 
         const auto* element = entry->getFirstChildElement();
-        values.set (name, element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : entry->getStringAttribute (valueAttribute));
+        values.set (name, element != nullptr ? platform::oneLineXmlOf (*element) : entry->getStringAttribute (valueAttribute));
     }
 
     return values;
@@ -56,6 +58,9 @@ struct WrittenEntry
     std::size_t textBytes = 0, xmlBytes = 0; // what each form adds to the file as written
     int textItems = 0, xmlItems = 0; // elements and attributes of each form
     bool written = true;
+    // Left out first when the file has no room: 0 a value the file on disk
+    // holds, 1 one it lacks, 2 a default filled in for a key it lacks.
+    int expendability = 0;
 
     [[nodiscard]] bool isXml() const noexcept { return asXml != nullptr; }
     [[nodiscard]] std::size_t bytes() const noexcept { return isXml() ? xmlBytes : textBytes; }
@@ -96,15 +101,21 @@ std::size_t writtenBytesWith (juce::XmlElement& entry)
 /** The values as JUCE writes them, within the bounds that the file is read
     with. A value that is XML becomes an element of its entry, as in JUCE,
     when that element reads back as the very same text (parsed within bounds
-    first, so that XML that would hang or exhaust JUCE's parser stays text).
+    first, so that XML that would hang or exhaust JUCE's parser stays text)
+    and JUCE's own one-line writer can write it: an element that it crashes
+    on stays text, so that JUCE's properties file and earlier versions of the
+    plug-in, which read an element through that writer, read the file too.
     JUCE writes such elements indented, line by line, so a file of values
     that are XML can be written larger, or with more elements, than its
     reader accepts: the next start would set it aside and every setting of
     the user would be lost. So the file is measured as it will be written,
     and while it is over a bound the values that weigh most are stored as
     text instead, and, when even their text is too much, not written at all:
-    the user's own settings (a few short values) stay. */
-std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values)
+    the user's own settings (a few short values) stay. Where even that is not
+    enough, what the file on disk lacks is left out first: the defaults
+    filled in at start-up (the next start fills them in again), then the
+    other values this process added; the values on disk go last. */
+std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& values, const juce::StringPairArray& onDisk, const juce::StringPairArray& filledInDefaults)
 {
     const auto& keys = values.getAllKeys();
     const auto& texts = values.getAllValues();
@@ -118,10 +129,13 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         entry.asText->setAttribute (valueAttribute, texts[i]);
         entry.textItems = itemsOf (*entry.asText);
 
+        if (! onDisk.containsKey (keys[i]))
+            entry.expendability = filledInDefaults.containsKey (keys[i]) && filledInDefaults[keys[i]] == texts[i] ? 2 : 1;
+
         const auto* utf8 = texts[i].toRawUTF8();
 
         if (auto element = platform::parseBoundedXml (utf8, std::strlen (utf8), valueAsXmlBounds);
-            element != nullptr && element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == texts[i])
+            element != nullptr && platform::jucesOneLineWriterCanWrite (*element) && platform::oneLineXmlOf (*element) == texts[i])
         {
             entry.asXml = std::make_unique<juce::XmlElement> (valueTag);
             entry.asXml->setAttribute (nameAttribute, keys[i]);
@@ -193,15 +207,24 @@ std::unique_ptr<juce::XmlElement> documentOf (const juce::StringPairArray& value
         if (bytes > settingsFileBounds.maxBytes && entry->isXml() && entry->textBytes < entry->xmlBytes)
             storeAsText (*entry);
 
-    // Still too much: the heaviest values are not written.
-    for (auto* entry : byWeight (bytesOf))
-    {
-        if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
-            break;
+    // Still too much: the most expendable values are not written, the
+    // heaviest of them first.
+    const auto order = byWeight (bytesOf);
 
-        bytes -= entry->bytes();
-        items -= entry->items();
-        entry->written = false;
+    for (int expendability = 2; expendability >= 0; --expendability)
+    {
+        for (auto* entry : order)
+        {
+            if (bytes <= settingsFileBounds.maxBytes && items <= settingsFileBounds.maxItems)
+                break;
+
+            if (! entry->written || entry->expendability < expendability)
+                continue;
+
+            bytes -= entry->bytes();
+            items -= entry->items();
+            entry->written = false;
+        }
     }
 
     auto document = std::make_unique<juce::XmlElement> (fileTag);
@@ -302,22 +325,66 @@ SettingsFile::SettingsFile (const juce::File& fileLocation, const Options& fileO
 
 SettingsFile::~SettingsFile()
 {
+    // The last save: nothing can try it again later, so it waits for another
+    // process's turn, within the bound.
+    const juce::ScopedLock valuesLock (getLock());
     saveTimer.stopTimer();
-    saveIfNeeded();
+
+    if (needsToBeSaved())
+        (void) writeChanges (platform::maxFileLockWaitMs);
 }
 
 bool SettingsFile::save()
 {
+    return saveWaitingAtMost (platform::maxFileLockWaitMs);
+}
+
+bool SettingsFile::saveWithoutWaiting()
+{
+    return saveWaitingAtMost (0);
+}
+
+namespace
+{
+/** A save that could not be made is tried again after this long, in ms,
+    then after twice as long each time, up to the longest: a few tries while
+    another process takes its turn, one every few seconds while a host
+    stopped in a debugger holds the lock or the disk is full. */
+constexpr int firstRetryDelayMs = 200;
+constexpr int longestRetryDelayMs = 5000;
+} // namespace
+
+bool SettingsFile::saveWaitingAtMost (int maxLockWaitMs)
+{
     const juce::ScopedLock valuesLock (getLock());
     saveTimer.stopTimer();
 
+    if (writeChanges (maxLockWaitMs))
+    {
+        retryDelayMs = 0;
+        return true;
+    }
+
+    // Tried again, ever less often, until it is made. Values that live in
+    // memory only wait for the file to be read again instead.
+    if (needsToBeSaved() && ! inMemoryOnly && millisecondsBeforeSaving >= 0)
+    {
+        retryDelayMs = retryDelayMs == 0 ? firstRetryDelayMs : juce::jmin (retryDelayMs * 2, longestRetryDelayMs);
+        saveTimer.startTimer (retryDelayMs);
+    }
+
+    return false;
+}
+
+bool SettingsFile::writeChanges (int maxLockWaitMs)
+{
     if (inMemoryOnly || location == juce::File() || location.isDirectory() || ! location.getParentDirectory().createDirectory())
         return false;
 
     // Another process may have saved since this one read the file: in turn
     // with every process, the file is read again as it lies and only this
     // process's changes go onto it.
-    const platform::ExclusiveFileLock turn { platform::lockFileFor (location), platform::maxFileLockWaitMs };
+    const platform::ExclusiveFileLock turn { platform::lockFileFor (location), maxLockWaitMs };
 
     if (! turn.isHeld())
         return false;
@@ -334,7 +401,7 @@ bool SettingsFile::save()
 
     // JUCE's bytes, written whole or not at all.
     juce::MemoryOutputStream bytes;
-    documentOf (merged)->writeTo (bytes, juce::XmlElement::TextFormat());
+    documentOf (merged, *onDisk, filledInDefaults)->writeTo (bytes, juce::XmlElement::TextFormat());
 
     if (platform::writeFileSafely (location, bytes.getData(), bytes.getDataSize()).failed())
         return false;
@@ -348,6 +415,16 @@ bool SettingsFile::saveIfNeeded()
 {
     const juce::ScopedLock valuesLock (getLock());
     return ! needsToBeSaved() || save();
+}
+
+void SettingsFile::saveIfNeededWithoutWaiting()
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (needsToBeSaved())
+        (void) saveWithoutWaiting();
+    else
+        saveTimer.stopTimer();
 }
 
 bool SettingsFile::savesToLocation() const
@@ -398,6 +475,18 @@ bool SettingsFile::rereadIfInMemoryOnly()
     return true;
 }
 
+bool SettingsFile::fillInDefault (const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock valuesLock (getLock());
+
+    if (containsKey (key))
+        return false;
+
+    filledInDefaults.set (key, value);
+    setValue (key, value);
+    return true;
+}
+
 void SettingsFile::propertyChanged()
 {
     juce::PropertiesFile::propertyChanged(); // broadcasts, marks the values changed
@@ -409,6 +498,6 @@ void SettingsFile::scheduleSave()
     if (millisecondsBeforeSaving > 0)
         saveTimer.startTimer (millisecondsBeforeSaving);
     else if (millisecondsBeforeSaving == 0)
-        saveIfNeeded();
+        saveIfNeededWithoutWaiting();
 }
 } // namespace zelk

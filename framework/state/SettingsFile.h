@@ -17,22 +17,32 @@ namespace zelk
     that one checked copy; they are saved in JUCE's XML form, byte for byte
     what JUCE writes, a delay after the last change and when the object goes.
     (Only what JUCE's file would not read back differs: a value that is XML
-    is stored as text when its element would not read back as the same text
-    or would take the file past the bounds it is read with, and a value
-    whose text alone is too much is not written; the others stay.)
+    is stored as text when its element would not read back as the same text,
+    would take the file past the bounds it is read with, or is one that
+    JUCE's one-line writer crashes on (see platform/OneLineXml.h), and a
+    value whose text alone is too much is not written; the others stay.)
 
     Several processes (hosts, or hosts that run plug-ins in processes of their
     own) may hold the file at once, each with its own copy of the values. A
     save therefore writes only what this process changed since it last read
     or saved the file, onto the file as it lies on disk at that moment: under
-    a lock that every process takes for it (".<name>.lock" beside it, waited
-    for within a bound), the file is read again through the bounded reader,
-    this process's changed and removed keys are laid over it, and the result
-    is written whole (platform/SafeFileWrite.h). So no process undoes what
-    another saved; what another process saved is seen by the next object
-    made on the file (this one keeps its own values). Where no file of ours
-    lies there any more (it was removed, or refused and moved aside), all of
-    this process's values are written.
+    a lock that every process takes for it (".<name>.lock" beside it), the
+    file is read again through the bounded reader, this process's changed and
+    removed keys are laid over it, and the result is written whole
+    (platform/SafeFileWrite.h). So no process undoes what another saved;
+    what another process saved is seen by the next object made on the file
+    (this one keeps its own values). Where no file of ours lies there any
+    more (it was removed, or refused and moved aside), all of this process's
+    values are written.
+
+    The host's threads never wait for another process's turn: the delayed
+    save (on the message thread) and saveWithoutWaiting take the lock only
+    when it is free at that moment. A save that could not be made (the lock
+    taken, the disk full, the file unreadable for a moment) is tried again
+    from the message thread 200 ms later, then twice as long after each
+    failure, at most 5 s apart, until it is made. Only save and the last
+    save, when the object goes, wait for the lock, at most
+    platform::maxFileLockWaitMs.
 
     What lies at the location when it is read decides where the values live:
     - nothing: they start empty and are saved there;
@@ -53,17 +63,32 @@ public:
     /** Reads the file at `fileLocation`; `fileOptions` as for JUCE (the XML form). */
     SettingsFile (const juce::File& fileLocation, const Options& fileOptions);
 
-    /** Saves pending changes. */
+    /** Saves pending changes, waiting for another process's turn within the
+        bound (nothing can try again later). */
     ~SettingsFile() override;
 
-    /** Writes this process's changes to the location now (see above); false
-        when that fails (the file then stays as it lay, and the changes stay
-        pending), while the values live in memory only, or when the file
-        cannot be read now. Any thread. */
+    /** Writes this process's changes to the location now (see above),
+        waiting for another process's turn within the bound; false when that
+        fails (the file then stays as it lay, and the changes stay pending
+        and are tried again later), while the values live in memory only, or
+        when the file cannot be read now. For threads that may wait. */
     bool save();
+
+    /** As save, but only when no other process is taking its turn at this
+        moment: never waits for one. For the host's threads. */
+    bool saveWithoutWaiting();
 
     /** save, when something changed since the values were last saved or read. */
     bool saveIfNeeded();
+
+    /** For a key that the values lack: sets the default as setValue does,
+        notes it as the default filled in for it, and returns true (false,
+        changing nothing, when the values hold the key). A save that would
+        take the file past its bounds leaves such a value out first (before
+        any value the file on disk holds) while the file on disk lacks its
+        key and the value is still the default: the next start fills it in
+        again. Any thread. */
+    bool fillInDefault (const juce::String& key, const juce::String& value);
 
     /** False while the values live in memory only. */
     [[nodiscard]] bool savesToLocation() const;
@@ -85,7 +110,7 @@ private:
     public:
         explicit SaveTimer (SettingsFile& fileToSave)
             : file (fileToSave) {}
-        void timerCallback() override { file.saveIfNeeded(); }
+        void timerCallback() override { file.saveIfNeededWithoutWaiting(); }
 
     private:
         SettingsFile& file;
@@ -94,13 +119,25 @@ private:
     /** Restarts the save countdown (or saves at once, as the delay says). */
     void scheduleSave();
 
+    /** saveWithoutWaiting, when something changed. */
+    void saveIfNeededWithoutWaiting();
+
+    /** A save that waits at most that long for the lock; a failed one is
+        tried again later. */
+    bool saveWaitingAtMost (int maxLockWaitMs);
+
+    /** The write itself (see above), under getLock(): true when it was made. */
+    bool writeChanges (int maxLockWaitMs);
+
     const juce::File location;
     const bool ignoreCaseOfKeys;
     const int millisecondsBeforeSaving; // as JUCE's: after the last change; 0 at once, below 0 never by itself
     bool inMemoryOnly = true; // under getLock()
+    int retryDelayMs = 0; // under getLock(): the pause before the next try of a failed save, in ms; 0 while none failed
     // Under getLock(): the values as this process last read them from the
     // location or saved them there; a save writes what differs from them.
     juce::StringPairArray savedValues;
+    juce::StringPairArray filledInDefaults; // under getLock(): the defaults set by fillInDefault
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)

@@ -223,6 +223,22 @@ public:
         flush (display);
     }
 
+    /** Presses and lets go the key of an X key symbol (0xff1b for Escape). */
+    void pressKey (unsigned long keysym)
+    {
+        if (display == nullptr)
+            return;
+
+        const auto code = keysymToKeycode (display, keysym);
+
+        if (code == 0)
+            return;
+
+        key (display, code, 1, 0);
+        key (display, code, 0, 0);
+        flush (display);
+    }
+
     /** Gives the keyboard focus to the X window, as a window manager gives it
         to a top-level window when it opens or a click lands in it. */
     void setInputFocus (unsigned long window)

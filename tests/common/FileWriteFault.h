@@ -1,12 +1,13 @@
 #pragma once
 
 // Writing files fails for the life of the object as a disk fails it, through
-// the calls with which the plug-in writes every file
-// (platform/FileWriteCalls.h): a disk that takes part of a write and then is
-// full, an I/O error of a dying or network disk, a flush or close that
-// reports a lost write, a rename that fails. The tests' root user cannot
-// bring these about otherwise. Every call not named by the fault goes to the
-// system as ever.
+// the calls with which the plug-in writes every file and takes its turn with
+// other processes (platform/FileWriteCalls.h): a disk that takes part of a
+// write and then is full, an I/O error of a dying or network disk, a flush or
+// close that reports a lost write, a rename that fails; or a call answers as
+// a file system without modes, flushes or locks does, or as a lock file of
+// another account. The tests' root user cannot bring these about otherwise.
+// Every call not named by the fault goes to the system as ever.
 
 #include "platform/FileWriteCalls.h"
 
@@ -15,6 +16,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,10 +32,13 @@ struct FileWriteFault
         open, // the temporary file cannot be created
         shortWrite, // a write takes half of what it is given, the next fails
         write,
+        changeMode, // fchmod of the written file
         sync, // the file's flush
         close,
         rename,
-        folderSync // the folder's flush, after the file is in place
+        folderSync, // the folder's flush, after the file is in place
+        lockOpen, // a lock file cannot be opened for writing (it may be for reading)
+        lock // flock of a lock file
     };
 
     std::string what;
@@ -57,6 +64,24 @@ inline std::vector<FileWriteFault> fileWriteFaults()
     };
 }
 
+/** What file systems without modes, flushes or locks answer, and a lock
+    file of another account (root's, left by a host run with sudo): none of
+    these fails a save. */
+inline std::vector<FileWriteFault> fileSystemAnswersThatFailNoSave()
+{
+    using Call = FileWriteFault::Call;
+    return {
+        { "fchmod answers ENOSYS (FAT through FUSE)", Call::changeMode, ENOSYS },
+        { "fchmod answers EPERM", Call::changeMode, EPERM },
+        { "fchmod answers EOPNOTSUPP", Call::changeMode, EOPNOTSUPP },
+        { "the flush answers EINVAL", Call::sync, EINVAL },
+        { "the flush answers EOPNOTSUPP", Call::sync, EOPNOTSUPP },
+        { "flock answers ENOSYS", Call::lock, ENOSYS },
+        { "flock answers ENOLCK", Call::lock, ENOLCK },
+        { "the lock file is another account's", Call::lockOpen, EACCES },
+    };
+}
+
 /** The fault, for the life of the object. */
 class ScopedFileWriteFault final : public zelk::platform::FileWriteCalls
 {
@@ -78,6 +103,8 @@ public:
     int open (const char* path, int flags, mode_t mode) noexcept override
     {
         const bool isFolder = (flags & O_DIRECTORY) != 0;
+        if (isLockFile (path))
+            return is (Call::lockOpen) && (flags & O_ACCMODE) != O_RDONLY ? fail() : ::open (path, flags, mode);
 
         if (! isFolder && is (Call::open))
             return fail();
@@ -107,6 +134,11 @@ public:
         }
 
         return ::write (descriptor, data, numBytes);
+    }
+
+    int fchmod (int descriptor, mode_t mode) noexcept override
+    {
+        return is (Call::changeMode) ? fail() : ::fchmod (descriptor, mode);
     }
 
     int fsync (int descriptor) noexcept override
@@ -143,10 +175,23 @@ public:
         return std::rename (from, to);
     }
 
+    int flock (int descriptor, int operation) noexcept override
+    {
+        return is (Call::lock) ? fail() : ::flock (descriptor, operation);
+    }
+
 private:
     using Call = FileWriteFault::Call;
 
     bool is (Call call) const noexcept { return fault.call == call; }
+
+    /** The lock files of shared files, ".<name>.lock". */
+    static bool isLockFile (const char* path) noexcept
+    {
+        const std::string_view name { path };
+        constexpr std::string_view suffix { ".lock" };
+        return name.size() >= suffix.size() && name.substr (name.size() - suffix.size()) == suffix;
+    }
 
     int fail() noexcept
     {

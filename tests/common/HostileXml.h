@@ -117,6 +117,36 @@ inline std::vector<HostileXml> hostileXmlFiles (const std::string& root, const s
     };
 }
 
+/** An element that the reader accepts and that JUCE 7.0.5's one-line writer
+    (XmlElement::toString with singleLine) crashes on, with the value that a
+    settings entry holding it has: its text on one line. */
+struct OneLineWriterFault
+{
+    const char* what;
+    std::string element;
+    std::string value;
+};
+
+/** JUCE's one-line writer writes an element that follows text as if line
+    ends were on, and there reads the null line end of the one-line form: an
+    element after text that holds an element, ends with one, or whose
+    attributes pass the wrap length crashed the host, whether a settings
+    value held it as an element or as text that reads as one. */
+inline std::vector<OneLineWriterFault> oneLineWriterFaults()
+{
+    const std::string longValue (40, 'v');
+    const std::string longAttributes = "<a>t<b c=\"" + longValue + "\" d=\"" + longValue + "\" e=\"" + longValue + "\"/></a>";
+    const std::string deeper = "<W a=\"1\"><X>t &amp; u<Y><Z><V/></Z></Y>w</X></W>";
+
+    return {
+        { "text, then an element that has a child", "<X>t<Y><Z/></Y></X>", "<X>t<Y><Z/></Y></X>" },
+        { "CDATA, then an element that has a child", "<X><![CDATA[t]]><Y><Z/></Y></X>", "<X>t<Y><Z/></Y></X>" },
+        { "text, then an element with three long attributes", longAttributes, longAttributes },
+        { "text, then an element that ends with an element", "<X>t<Y>u<Z/></Y></X>", "<X>t<Y>u<Z/></Y></X>" },
+        { "the same a level further down", deeper, deeper },
+    };
+}
+
 /** What the other file of hostileXmlFiles holds: the entity x, with the value
     that must not arrive. */
 inline std::string otherFileText (const std::string& value)

@@ -80,7 +80,9 @@ void expectStateReadsBack (zelk::PluginProcessor& processor, MakeInstance makeIn
 
 /** The settings file as it lies is read without being set aside, and what
     the plug-in then writes of it is read by the next settings object with
-    the same values, in the same order. */
+    the same values, in the same order; and by JUCE's own properties file,
+    as earlier versions of the plug-in read it (through JUCE's one-line
+    writer for a value held as an element, which crashes on some). */
 inline void expectSettingsReadBack()
 {
     const auto location = zelk::getSettingsFileLocation();
@@ -92,5 +94,10 @@ inline void expectSettingsReadBack()
     EXPECT_TRUE (location.existsAsFile()) << "the written file was read, not set aside";
     EXPECT_TRUE (again->getAllProperties() == file->getAllProperties());
     EXPECT_EQ (again->getAllProperties().getAllKeys(), file->getAllProperties().getAllKeys());
+
+    juce::PropertiesFile::Options readOnly;
+    readOnly.doNotSave = true;
+    juce::PropertiesFile asJuceReadsIt (location, readOnly);
+    EXPECT_TRUE (asJuceReadsIt.getAllProperties() == file->getAllProperties());
 }
 } // namespace kestra_test

@@ -7,7 +7,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kestra_test
 {
@@ -23,6 +27,60 @@ inline std::unique_ptr<juce::ChildProcess> startWriterChild (const juce::StringA
 
     return child;
 }
+
+/** Another process holding the lock of a shared file (platform/ExclusiveFileLock.h)
+    for the life of the object or until release, as a host stopped in the
+    middle of its turn. The lock file's folder must exist. */
+class ScopedLockInAnotherProcess
+{
+public:
+    /** Returns once the other process holds the lock (looked for until
+        `timeoutMs` has passed: see isHeld). */
+    explicit ScopedLockInAnotherProcess (const juce::File& lockFile, double timeoutMs = 20000.0)
+        : child (startWriterChild ({ "hold-lock", lockFile.getFullPathName() }))
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        while (child != nullptr && child->isRunning() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        {
+            // Taken once a try of this process's own finds it taken.
+            const int descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            held = descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+
+            if (descriptor >= 0)
+                ::close (descriptor);
+
+            if (held)
+                return;
+
+            juce::Thread::sleep (1);
+        }
+    }
+
+    ~ScopedLockInAnotherProcess() { release(); }
+
+    ScopedLockInAnotherProcess (const ScopedLockInAnotherProcess&) = delete;
+    ScopedLockInAnotherProcess& operator= (const ScopedLockInAnotherProcess&) = delete;
+
+    [[nodiscard]] bool isHeld() const noexcept { return held; }
+
+    /** The other process dies, and the lock is free. */
+    void release()
+    {
+        if (child != nullptr)
+        {
+            child->kill();
+            child->waitForProcessToFinish (20000);
+            child.reset();
+        }
+
+        held = false;
+    }
+
+private:
+    std::unique_ptr<juce::ChildProcess> child;
+    bool held = false;
+};
 
 /** The temporary file of a writer caught in the middle of writing into
     `folder`: the first ".kestra-<pid>-*.tmp" file but `known` that holds

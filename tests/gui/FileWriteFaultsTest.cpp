@@ -107,7 +107,9 @@ struct WritersFixture : ManagerFixture
                 { return zelk::getInitPresetFile(); },
                 [this]
                 {
-                    // As on a first start: no preset and no flag.
+                    // As on a first start: no preset and no flag (once the
+                    // instance has heard of the flag an earlier write set).
+                    kestra_test::pumpMessages();
                     zelk::getInitPresetFile().deleteFile();
                     processor.globalParams.removeProperty (ids::initpresetcreated, nullptr);
                 },
@@ -188,6 +190,32 @@ TEST (FileWriteFaults, EveryWriterLeavesTheUsersFileAsItWasAndSaysSo)
         writer.putUsersFile();
         EXPECT_EQ (writer.write(), juce::String());
         EXPECT_EQ (temporaryFilesBeside (writer.target()), 0);
+    }
+}
+
+TEST (FileWriteFaults, EveryWriterWritesOnFileSystemsWithoutModesFlushesOrLocks)
+{
+    // A FAT stick through FUSE, a disk that cannot flush, a cluster file
+    // system without its lock option, a lock file root left behind: each
+    // writer saves over the user's file as ever.
+    WritersFixture f;
+
+    for (const auto& writer : f.writers())
+    {
+        for (const auto& answer : kestra_test::fileSystemAnswersThatFailNoSave())
+        {
+            SCOPED_TRACE (std::string (writer.what) + ", " + answer.what);
+            writer.putUsersFile();
+            const auto users = kestra_test::bytesOf (writer.target());
+
+            {
+                const kestra_test::ScopedFileWriteFault during { answer };
+                EXPECT_EQ (writer.write(), juce::String());
+            }
+
+            EXPECT_FALSE (kestra_test::bytesOf (writer.target()) == users) << "the new content is there";
+            EXPECT_EQ (temporaryFilesBeside (writer.target()), 0);
+        }
     }
 }
 

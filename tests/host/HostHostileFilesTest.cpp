@@ -4,9 +4,9 @@
 // overlong UTF-8 forms), naming /dev/zero as their document type, holding an
 // instruction that JUCE's parser steps back to for ever, or no file at all (a
 // pipe, a link to a device); and a host state that holds such XML, or a
-// binary value whose stated size its text does not hold. Each load is
-// watched, so that a hang fails the test, and what the plug-in then saves
-// must read back. (The colour scheme, read when the editor opens, is a
+// binary value whose stated size its text does not hold; and settings values
+// that JUCE's one-line XML writer crashed on. Each load is watched, so that a
+// hang fails the test, and what the plug-in then saves must read back. (The colour scheme, read when the editor opens, is a
 // HostEditor test.)
 
 #include "tests/common/FileBytes.h"
@@ -207,6 +207,57 @@ TEST (HostHostileFiles, SettingsWhoseValuesAreXmlAreStillReadAfterTheyAreWritten
     EXPECT_EQ (written.getDoubleValue ("guiscale"), 150.0);
     EXPECT_EQ (written.getValue ("scheme99"), "<a>" + juce::String::repeatedString ("<b/>", 40) + "</a>");
     EXPECT_TRUE (written.getValue ("initpresetcreated").getIntValue() == 1) << "the file was written";
+
+    makerFolder().deleteRecursively();
+}
+
+TEST (HostHostileFiles, SettingsValuesThatJucesOneLineWriterCrashedOnAreReadAndWritten)
+{
+    // Each as an element of its entry, read at the load, and as text that
+    // reads as XML, which a save writes on one line to see whether it can be
+    // stored as an element: both crashed the host, the text at the first
+    // save (of "initpresetcreated"). Both are saved as text.
+    const auto settings = kestrasnapshot::pluginSettingsFile();
+    const auto faults = kestra_test::oneLineWriterFaults();
+    makerFolder().deleteRecursively();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+
+    juce::String entries = R"(<VALUE name="guiscale" val="150"/>)";
+    for (std::size_t i = 0; i < faults.size(); ++i)
+    {
+        const auto value = juce::String (faults[i].value).replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+        entries << "<VALUE name=\"element" << (int) i << "\">" << faults[i].element << "</VALUE>"
+                << "<VALUE name=\"text" << (int) i << "\" val=\"" << value << "\"/>";
+    }
+    ASSERT_TRUE (settings.replaceWithText (juce::String (kestra_test::xmlDeclaration) + "<PROPERTIES>" + entries + "</PROPERTIES>"));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "the first start, which writes the file" : "the next start");
+        const kestra_test::ScopedHangWatch watch ("loading Kestra with settings values that JUCE's writer crashed on");
+        HostedKestra kestra;
+        ASSERT_TRUE (kestra.isLoaded());
+        kestra.prepare (44100.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        kestra.processBlock (block);
+    }
+
+    EXPECT_FALSE (settings.getSiblingFile ("Kestra.settings.unreadable").exists()) << "nothing set aside";
+
+    // Read as JUCE's properties file reads it, as earlier versions did: an
+    // element through JUCE's one-line writer, which would crash this process
+    // on any of them.
+    const juce::PropertiesFile written (settings, {});
+    EXPECT_EQ (written.getValue ("guiscale"), "150");
+    EXPECT_TRUE (written.getValue ("initpresetcreated").getIntValue() == 1) << "the file was written";
+
+    for (std::size_t i = 0; i < faults.size(); ++i)
+    {
+        SCOPED_TRACE (faults[i].what);
+        EXPECT_EQ (written.getValue ("element" + juce::String ((int) i)), juce::String (faults[i].value));
+        EXPECT_EQ (written.getValue ("text" + juce::String ((int) i)), juce::String (faults[i].value));
+    }
 
     makerFolder().deleteRecursively();
 }

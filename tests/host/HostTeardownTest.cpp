@@ -11,25 +11,18 @@
 // other than JUCE's makes them, so that the test holds the component handler
 // (JUCE's host keeps its own to itself).
 
+#include "tests/host/FactoryInstance.h"
 #include "tests/host/HeldByTheTest.h"
 #include "tests/host/HostedKestra.h"
 #include "tests/host/StateOutcome.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-#include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,7 +37,6 @@ using Steinberg::int32;
 using Steinberg::kResultOk;
 using Steinberg::tresult;
 
-const juce::String binaryInBundle { "Contents/x86_64-linux/Kestra.so" };
 /** Far longer than the plug-in's timer needs to report, or its teardown
     to give up waiting for a message thread held in the host, even under a
     sanitizer on a busy machine; reached only when something is wrong. */
@@ -160,178 +152,6 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool held = false, released = false; // under mutex
-};
-
-/** An instance made from the module's factory: its component and its edit
-    controller, connected both ways, the controller with the test's component
-    handler and no host context (the plug-in needs none here). The controller
-    is the only listener of the instance's processor, so nothing a host of
-    JUCE's would do orders the two threads behind the test's back. */
-class FactoryInstance
-{
-public:
-    explicit FactoryInstance (Steinberg::Vst::IComponentHandler& handler)
-    {
-        // The module that the host tests' loader has loaded.
-        const auto binary = HostedKestra::loader().getBundle().getChildFile (binaryInBundle);
-        module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-
-        using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-        const auto getFactory = module != nullptr ? reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory")) : nullptr;
-        factory = getFactory != nullptr ? getFactory() : nullptr;
-
-        if (factory == nullptr)
-            return;
-
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            Steinberg::PClassInfo info {};
-
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance (info.cid, Steinberg::Vst::IComponent_iid, reinterpret_cast<void**> (&component));
-        }
-
-        Steinberg::TUID controllerClass {};
-
-        if (component == nullptr
-            || component->initialize (nullptr) != kResultOk
-            || component->getControllerClassId (controllerClass) != kResultOk
-            || factory->createInstance (controllerClass, Steinberg::Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) != kResultOk
-            || controller == nullptr
-            || controller->initialize (nullptr) != kResultOk)
-            return;
-
-        controller->setComponentHandler (&handler);
-
-        component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));
-        connected = componentPoint != nullptr && controllerPoint != nullptr
-                    && componentPoint->connect (controllerPoint) == kResultOk
-                    && controllerPoint->connect (componentPoint) == kResultOk;
-    }
-
-    ~FactoryInstance() { tearDownComponent(); }
-
-    FactoryInstance (const FactoryInstance&) = delete;
-    FactoryInstance& operator= (const FactoryInstance&) = delete;
-
-    [[nodiscard]] bool isConnected() const noexcept { return connected; }
-    [[nodiscard]] Steinberg::Vst::IEditController& editController() noexcept { return *controller; }
-
-    /** Prepared at this rate: the latency becomes the audio path's at the
-        rate, and the plug-in's timer reports it on the message thread. */
-    void activate (double sampleRate)
-    {
-        component->setActive (false);
-
-        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, sampleRate };
-
-        if (auto* processor = audioProcessor())
-        {
-            processor->setupProcessing (setup);
-            processor->release();
-        }
-
-        component->setActive (true);
-    }
-
-    /** The latency that the component reports to the host, in samples. */
-    [[nodiscard]] int latencySamples()
-    {
-        auto* processor = audioProcessor();
-
-        if (processor == nullptr)
-            return -1;
-
-        const auto samples = static_cast<int> (processor->getLatencySamples());
-        processor->release();
-        return samples;
-    }
-
-    /** The plug-in's chunk as the component writes its state. */
-    [[nodiscard]] juce::MemoryBlock pluginChunk()
-    {
-        Steinberg::MemoryStream stream;
-
-        if (component->getState (&stream) != kResultOk)
-            return {};
-
-        return HostedKestra::pluginChunkOfComponentState (juce::MemoryBlock (stream.getData(), static_cast<size_t> (stream.getSize())));
-    }
-
-    /** Restores the component's state from the plug-in's chunk, as a host
-        restores a project. */
-    tresult restorePluginChunk (juce::MemoryBlock chunk)
-    {
-        Steinberg::MemoryStream stream (chunk.getData(), static_cast<Steinberg::TSize> (chunk.getSize()));
-        return component->setState (&stream);
-    }
-
-    enum class Order
-    {
-        nullHandlerFirst, // as JUCE's host does
-        terminateAlone // terminate releases the handler
-    };
-
-    /** Disconnects the controller, hands over a null handler when asked to,
-        and terminates it. The component's side stays connected until the
-        component goes: disconnected first, as JUCE's host does it, it orders
-        the two threads for ThreadSanitizer here, and would hide the race. */
-    void tearDownController (Order order)
-    {
-        controllerPoint->disconnect (componentPoint);
-
-        if (order == Order::nullHandlerFirst)
-            controller->setComponentHandler (nullptr);
-
-        controller->terminate();
-    }
-
-    /** The rest of the teardown, as a host goes on after the controller:
-        the component is disconnected, deactivated and terminated, and every
-        reference the host held is released. Once only. */
-    void tearDownComponent()
-    {
-        if (component != nullptr)
-        {
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-                componentPoint->disconnect (controllerPoint);
-
-            component->setActive (false);
-            component->terminate();
-        }
-
-        for (auto** object : { reinterpret_cast<Steinberg::FUnknown**> (&componentPoint),
-                 reinterpret_cast<Steinberg::FUnknown**> (&component),
-                 reinterpret_cast<Steinberg::FUnknown**> (&controllerPoint),
-                 reinterpret_cast<Steinberg::FUnknown**> (&controller),
-                 reinterpret_cast<Steinberg::FUnknown**> (&factory) })
-            if (*object != nullptr)
-                std::exchange (*object, nullptr)->release();
-
-        if (module != nullptr)
-            dlclose (std::exchange (module, nullptr));
-    }
-
-private:
-    /** The component's audio processor interface, with a reference the caller releases. */
-    [[nodiscard]] Steinberg::Vst::IAudioProcessor* audioProcessor()
-    {
-        Steinberg::Vst::IAudioProcessor* processor = nullptr;
-
-        if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk)
-            return nullptr;
-
-        return processor;
-    }
-
-    void* module = nullptr;
-    Steinberg::IPluginFactory* factory = nullptr;
-    Steinberg::Vst::IComponent* component = nullptr;
-    Steinberg::Vst::IEditController* controller = nullptr;
-    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
-    bool connected = false;
 };
 
 /** Runs the call on a thread of its own, as a host's UI thread, and waits

@@ -5,6 +5,7 @@
 
 #include "platform/SafeFileWrite.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/FileWriteFault.h"
 #include "tests/common/WriterChild.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,64 @@ TEST_F (SafeFileWriteTest, AFileIsReplacedWholeAndKeepsItsRights)
         EXPECT_EQ (target.isSymbolicLink(), wasLink) << "a link stays a link";
         EXPECT_EQ (temporaryFilesIn (folder) + temporaryFilesIn (elsewhere), 0);
     }
+}
+
+TEST_F (SafeFileWriteTest, ModesAndFlushesGoAsFarAsTheFileSystemHasThem)
+{
+    // What a FAT stick through FUSE, a file system that cannot flush or a
+    // dying disk answers. A file created under the umask 022 shows 0644, the
+    // mode it is created with: only a 0666 file needs its mode set.
+    using Call = kestra_test::FileWriteFault::Call;
+    const auto before = ::umask (022);
+    const auto target = folder.getChildFile ("Soft.ksrapreset");
+    constexpr int theWritersOwn = -1;
+
+    struct Case
+    {
+        const char* what;
+        mode_t mode; // of the file replaced
+        Call call;
+        int error;
+        bool saved;
+        mode_t modeAfter; // when saved
+        int owner = theWritersOwn;
+    };
+
+    const Case cases[] = {
+        { "a mode already right is not set again", 0644, Call::changeMode, EIO, true, 0644 },
+        { "fchmod answers ENOSYS (FAT through FUSE)", 0666, Call::changeMode, ENOSYS, true, 0644 },
+        { "fchmod answers EPERM", 0666, Call::changeMode, EPERM, true, 0644 },
+        { "fchmod answers EOPNOTSUPP", 0666, Call::changeMode, EOPNOTSUPP, true, 0644 },
+        { "fchmod fails with EIO", 0666, Call::changeMode, EIO, false, 0 },
+        { "fchmod answers EPERM for another account's file", 0666, Call::changeMode, EPERM, false, 0, 12345 },
+        { "the flush answers EINVAL (it cannot flush)", 0644, Call::sync, EINVAL, true, 0644 },
+        { "the flush answers EOPNOTSUPP", 0644, Call::sync, EOPNOTSUPP, true, 0644 },
+        { "the flush fails with EIO", 0644, Call::sync, EIO, false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (target.replaceWithText ("the old preset"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+        if (c.owner != theWritersOwn)
+        {
+            ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), (uid_t) c.owner, (gid_t) c.owner), 0);
+        }
+
+        juce::Result result = juce::Result::ok();
+        {
+            const kestra_test::ScopedFileWriteFault answers { { c.what, c.call, c.error } };
+            result = write (target, "the new preset");
+        }
+
+        EXPECT_EQ (result.wasOk(), c.saved) << result.getErrorMessage();
+        EXPECT_EQ (kestra_test::bytesOf (target), c.saved ? "the new preset" : "the old preset");
+        EXPECT_EQ (modeOf (target), c.saved ? c.modeAfter : c.mode);
+        EXPECT_EQ (temporaryFilesIn (folder), 0);
+    }
+
+    ::umask (before);
 }
 
 TEST_F (SafeFileWriteTest, TheSweepTakesOnlyWhatWritersKilledWhileWritingLeft)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,41 @@ TEST (UserFolders, TheConfigFolderComesFromTheEnvironment)
         EXPECT_EQ (zelk::platform::getUserConfigFolder().getFullPathName(), c.config.getFullPathName()) << c.what;
         EXPECT_EQ (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getFullPathName(), c.config.getFullPathName()) << c.what << ": no product folder anywhere yet";
     }
+}
+
+TEST (UserFolders, AHomeThatIsNoAbsolutePathGivesTheAccountsHome)
+{
+    // An empty HOME made the plug-in create /.config at the root; a relative
+    // one wrote its files relative to the host's working folder, which
+    // changes; "~" is expanded by JUCE through HOME again, for ever. Only the
+    // folders' names are looked at here: the account's home is not the
+    // tests' own.
+    const auto* account = getpwuid (getuid());
+    ASSERT_NE (account, nullptr);
+    const juce::File accountHome { juce::CharPointer_UTF8 (account->pw_dir) };
+    const auto privateHome = home();
+    const std::string xdg = privateHome.getChildFile (".config").getFullPathName().toStdString();
+
+    for (const char* value : { "", "relative/home", "./home", "~", (const char*) nullptr })
+    {
+        SCOPED_TRACE (value == nullptr ? "HOME unset" : std::string ("HOME=\"") + value + "\"");
+        const ScopedEnvironment homeVariable { "HOME", value };
+        {
+            const ScopedEnvironment configHome { "XDG_CONFIG_HOME", nullptr };
+            EXPECT_EQ (zelk::platform::getUserHomeFolder().getFullPathName(), accountHome.getFullPathName());
+            EXPECT_EQ (zelk::platform::getUserConfigFolder().getFullPathName(), accountHome.getChildFile (".config").getFullPathName());
+            EXPECT_EQ (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getFullPathName(), accountHome.getChildFile (".config").getFullPathName());
+        }
+        {
+            // An absolute XDG_CONFIG_HOME holds the files whatever HOME says
+            // (and, here, no list of the desktop's folders).
+            const ScopedEnvironment configHome { "XDG_CONFIG_HOME", xdg.c_str() };
+            EXPECT_EQ (zelk::platform::getRoamingAppDataFolder ("Varnholt/Kestra").getFullPathName(), juce::String (xdg));
+            EXPECT_EQ (zelk::platform::getUserDocumentsFolder().getFullPathName(), accountHome.getChildFile ("Documents").getFullPathName());
+        }
+    }
+
+    EXPECT_EQ (home(), privateHome) << "an absolute HOME is taken as it is";
 }
 
 TEST (UserFolders, EachProductFolderIsFoundWhereItLies)

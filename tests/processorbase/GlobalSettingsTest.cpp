@@ -565,3 +565,73 @@ TEST_F (ProcessorBaseTest, TheFileIsWrittenWithinTheBoundsItIsReadWith)
         kestra_test::expectSettingsReadBack();
     }
 }
+
+TEST_F (ProcessorBaseTest, AFileAtItsBoundsKeepsTheUsersValuesAndLeavesTheDefaultsUnsaved)
+{
+    // A file that the plug-in reads, at one of its bounds, and that holds
+    // none of the defaults: filled in at start-up (with "initpresetcreated"
+    // when the "Init" preset is written), they would take it past the bound.
+    // The user's values are heavier than any default: were the heaviest left
+    // out, they would go.
+    const auto location = zelk::getSettingsFileLocation();
+
+    struct Case
+    {
+        const char* what;
+        int count; // values "user.setting.N"
+        bool atTheSizeBound; // else at the item bound: the root and three items per value
+    };
+
+    const Case cases[] = {
+        { "4,096 items", 1365, false },
+        { "262,000 bytes", 10, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearUserFolders();
+
+        juce::StringPairArray users;
+        for (int i = 0; i < c.count; ++i)
+            users.set ("user.setting." + juce::String (i), "the user's own value " + juce::String (i));
+
+        {
+            auto file = zelk::getSettingsFile();
+            file->getAllProperties().addArray (users);
+            file->setNeedsToBeSaved (true);
+            ASSERT_TRUE (file->save());
+
+            if (c.atTheSizeBound)
+            {
+                // One long value, its text making the file 262,000 bytes.
+                const auto padding = 262000 - location.getSize();
+                ASSERT_GT (padding, 0);
+                users.set ("user.setting.0", users["user.setting.0"] + juce::String::repeatedString ("x", (int) padding));
+                file->setValue ("user.setting.0", users["user.setting.0"]);
+                ASSERT_TRUE (file->save());
+                ASSERT_EQ (location.getSize(), 262000);
+            }
+        }
+        ASSERT_EQ (zelk::getSettingsFile()->getAllProperties().size(), c.count) << "read, at the bound";
+
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE (start == 0 ? "the first start" : "the next start");
+            {
+                BaseTestProcessor proc;
+                EXPECT_EQ ((double) proc.globalParams[ids::guiscale], 120.0) << "the defaults";
+                EXPECT_EQ (proc.getTimerInterval(), 33);
+            }
+
+            const auto file = zelk::getSettingsFile();
+            EXPECT_EQ (filesBesideSettings(), juce::StringArray ("Kestra.settings")) << "nothing set aside";
+            EXPECT_LE (location.getSize(), 256 << 10);
+
+            int lost = 0;
+            for (int i = 0; i < c.count; ++i)
+                lost += file->getValue ("user.setting." + juce::String (i), "<missing>") == users.getAllValues()[i] ? 0 : 1;
+            EXPECT_EQ (lost, 0) << "the user's values stay";
+        }
+    }
+}

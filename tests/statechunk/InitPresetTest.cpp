@@ -7,6 +7,8 @@
 #include "framework/state/GlobalSettings.h"
 #include "framework/state/StateChunk.h"
 #include "platform/RegistryStore.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/FileCallFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +167,55 @@ TEST_F (StateTest, TheInitFlagIsOnDiskAsSoonAsTheInitPresetIs)
     ASSERT_TRUE (defaultInitFile().deleteFile());
     StateTestProcessor p;
     EXPECT_FALSE (defaultInitFile().exists());
+}
+
+TEST_F (StateTest, ASettingsFileThatCannotBeReadNowBringsNoInitPresetBack)
+{
+    // The user deleted "Init" long ago, and the settings say it was made.
+    // When the settings file cannot be read at an instance's start, its flag
+    // is not known: no sign that "Init" was never made.
+    const auto settings = zelk::getSettingsFileLocation();
+
+    for (const auto& fault : kestra_test::passingFileFaults())
+    {
+        SCOPED_TRACE (fault.what);
+        clearUserFolders();
+        {
+            StateTestProcessor first;
+        }
+        ASSERT_TRUE (defaultInitFile().deleteFile());
+        const auto users = kestra_test::bytesOf (settings);
+
+        {
+            const kestra_test::ScopedPassingFileFault during { settings, fault };
+            StateTestProcessor p;
+            expectFreshStart (p);
+            EXPECT_FLOAT_EQ ((float) p.params[mix], defaultMix) << "the built-in default state";
+        }
+
+        EXPECT_FALSE (defaultInitFile().exists()) << "written again";
+        EXPECT_TRUE (kestra_test::bytesOf (settings) == users) << "the settings left as they lay";
+
+        StateTestProcessor later;
+        EXPECT_FALSE (defaultInitFile().exists());
+    }
+
+    // A file that lacks the flag gets its "Init" from the first instance
+    // that can read it.
+    clearUserFolders();
+    {
+        auto file = zelk::getSettingsFile();
+        file->setValue (zelk::StateIds::guiscale.toString(), "150.0");
+        ASSERT_TRUE (file->save());
+    }
+    {
+        const kestra_test::ScopedFileCallFailure failure { settings, kestra_test::ScopedFileCallFailure::Call::open, EIO };
+        StateTestProcessor p;
+    }
+    EXPECT_FALSE (defaultInitFile().exists());
+    {
+        StateTestProcessor p;
+        EXPECT_TRUE ((bool) p.globalParams[initpresetcreated]);
+    }
+    EXPECT_TRUE (defaultInitFile().existsAsFile());
 }

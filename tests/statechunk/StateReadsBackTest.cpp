@@ -1,11 +1,13 @@
 // What the instance saves, it reads back: a binary value that does not hold
 // the size it states, a state whose extras would pile up over several loads,
-// and a state that would be written past the reader's bounds, each as a
-// host's chunk, a preset file and the "Init" preset.
+// a state that would be written past the reader's bounds, and elements that
+// JUCE's one-line writer crashes on, each as a host's chunk, a preset file
+// and the "Init" preset.
 
 #include "StateTestProcessor.h"
 
 #include "framework/state/StateChunk.h"
+#include "tests/common/HostileXml.h"
 #include "tests/common/ReadsBack.h"
 
 #include <gtest/gtest.h>
@@ -175,5 +177,35 @@ TEST_F (StateTest, AStateThatWouldNotReadBackOnceSavedIsRefused)
         StateTestProcessor binary { false };
         binary.restore (c.bytes);
         EXPECT_FLOAT_EQ ((float) binary.params[gain], c.readByABinaryInstance ? -9.0f : defaultGain) << "a binary instance";
+    }
+}
+
+TEST_F (StateTest, ElementsThatJucesOneLineWriterCrashesOnLoadAndReadBack)
+{
+    // A state keeps no text: such an element reaches the saved state as the
+    // nodes it holds, written in JUCE's indented form, which writes them.
+    for (const auto& fault : kestra_test::oneLineWriterFaults())
+    {
+        SCOPED_TRACE (fault.what);
+        clearUserFolders();
+        const auto chunk = stateXml ("gain=\"-9\"", "magic=\"Kestra\" version=\"0.9.0\"", fault.element);
+        {
+            StateTestProcessor first; // writes the "Init" preset once
+        }
+        writePreset ("Init.ksrapreset", chunk);
+
+        StateTestProcessor p;
+        EXPECT_FLOAT_EQ ((float) p.params[gain], -9.0f) << "as the \"Init\" preset";
+        expectReadsBack (p);
+
+        p.params.setProperty (gain, -1.0, nullptr);
+        p.restore (bytesOf (chunk));
+        EXPECT_FLOAT_EQ ((float) p.params[gain], -9.0f) << "as a host's chunk";
+        expectReadsBack (p);
+
+        p.params.setProperty (gain, -1.0, nullptr);
+        p.sendGuiEvent (zelk::StateIds::loadprogram, writePreset ("Odd.ksrapreset", chunk));
+        EXPECT_FLOAT_EQ ((float) p.params[gain], -9.0f) << "as a preset file";
+        expectReadsBack (p);
     }
 }

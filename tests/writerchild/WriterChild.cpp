@@ -11,6 +11,10 @@
 //                                 to 2 and saves, ... up to <n>
 //   store <name> <value>          sets the product's registry value <name>
 //   store-repeat <name> <n>       sets <name>1 to 1, <name>2 to 2, ... <n>
+//   hold-lock <lock file>         takes the lock that writers of the file
+//                                 beside it take, and holds it for good, as
+//                                 a host stopped in the middle of its turn
+//                                 (the test kills it, which releases it)
 //
 // Exits with 0 when every save succeeded.
 
@@ -24,6 +28,8 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,9 +51,11 @@ public:
             ::pause();
     }
 
+    int fchmod (int descriptor, mode_t mode) noexcept override { return ::fchmod (descriptor, mode); }
     int fsync (int descriptor) noexcept override { return ::fsync (descriptor); }
     int close (int descriptor) noexcept override { return ::close (descriptor); }
     int rename (const char* from, const char* to) noexcept override { return std::rename (from, to); }
+    int flock (int descriptor, int operation) noexcept override { return ::flock (descriptor, operation); }
 
 private:
     std::atomic<bool> halfWritten { false };
@@ -86,6 +94,17 @@ int saveSettingsRepeatedly (const juce::String& key, int times)
     return allSaved ? 0 : 1;
 }
 
+int holdLock (const juce::File& lockFile)
+{
+    const int descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+    if (descriptor < 0 || ::flock (descriptor, LOCK_EX) != 0)
+        return 1;
+
+    for (;;)
+        ::pause();
+}
+
 bool setStoreValue (const juce::String& name, const juce::String& value)
 {
     return zelk::platform::RegistryStore::setValue ("HKCU\\Software\\Varnholt\\Kestra\\" + name, value);
@@ -118,6 +137,9 @@ int main (int argc, char** argv)
 
     if (args.size() == 3 && args[0] == "store")
         return setStoreValue (args[1], args[2]) ? 0 : 1;
+
+    if (args.size() == 2 && args[0] == "hold-lock")
+        return holdLock (juce::File (args[1]));
 
     if (args.size() == 3 && args[0] == "store-repeat")
         return setStoreValueRepeatedly (args[1], args[2].getIntValue());
