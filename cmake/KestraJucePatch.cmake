@@ -27,19 +27,24 @@
 # that had it before the window manager or host took the focus away with the
 # click, so typed keys never reached the field; the process counted as in the
 # foreground only once one of its own windows had had the focus, so tooltips
-# waited for a first click although the host's window was the active one; and
-# a pointer that left for a window covering the editor, or with the host's
+# waited for a first click although the host's window was the active one
+# (tooltips alone take the host's focused window for the foreground, asking
+# the X server when the focus moves; menus and call-out boxes keep JUCE's
+# answer and close when the focus leaves the plug-in's windows); and a
+# pointer that left for a window covering the editor, or with the host's
 # window hidden under it, stayed over the component there, whose tooltip came
 # back when the window showed again; and events that a request read into
 # Xlib's queue with its reply waited there for the next event, since the
-# host's run loop calls the plug-in only when the connection can be read; and
-# with two editors open (two instances, each in a window of the host) each
-# editor took its screen position from the host window measured last, and the
-# editor last brought to the front seemed to cover the other (an open text
-# field's modal state brings its editor to the front with every click into
-# another), so clicks, keys and hovering went to the other editor, tooltips
-# showed in the other's window or away from their control, and a tooltip
-# stayed drawn when the pointer went straight from one editor into the other.
+# host's run loop calls the plug-in only when the connection can be read
+# (what dispatches them belongs to one display connection, so a JUCE that
+# shuts down and starts again in the process starts afresh); and with two
+# editors open (two instances, each in a window of the host) each editor took
+# its screen position from the host window measured last, and the editor
+# last brought to the front seemed to cover the other (an open text field's
+# modal state brings its editor to the front with every click into another),
+# so clicks, keys and hovering went to the other editor, tooltips showed in
+# the other's window or away from their control, and a tooltip stayed drawn
+# when the pointer went straight from one editor into the other.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
