@@ -12,10 +12,14 @@
 # its view answered getSize with the size the editor asks for, so a host that
 # follows the SDK's resize sequence (it calls onSize only when the view's
 # current size differs from the new one) never resized the view's window;
-# and its controller kept a host's value (setParamNormalized) from the
+# its controller kept a host's value (setParamNormalized) from the
 # processor while the last process call said playing, however long ago that
 # call was, so a host that stops calling process with its transport never
-# reached the processor (the client's own source in juce_audio_plugin_client).
+# reached the processor; and a view that closed unregistered its host's run
+# loop for every view that had registered it, so with one loop for all the
+# host's plug-in windows (this host's, Ardour's) the editors still open heard
+# no X event and ran no message from then on (the client's own source in
+# juce_audio_plugin_client).
 # The patched client needs two small headers of the plug-in's platform layer,
 # which the VST3 target links: the bounded message-manager lock and the
 # largest state read.
@@ -63,6 +67,7 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-teardown.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-view-size.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-host-values.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-client-run-loops.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focus.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-embedded-foreground.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch

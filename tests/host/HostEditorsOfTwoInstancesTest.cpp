@@ -4,7 +4,7 @@
 // windows read from the display. A click and the keys after it reach the
 // editor clicked (an open field of the other closes, committed), and a
 // tooltip shows at its own control, in its own window, and goes when the
-// pointer leaves for the other.
+// pointer leaves for the other. An editor that goes leaves the other at work.
 
 #include "tests/common/FakeXInput.h"
 #include "tests/host/HostWindow.h"
@@ -333,6 +333,49 @@ TEST_F (HostEditorsOfTwoInstances, ATooltipShowsAtItsOwnControlInItsOwnWindowAnd
             << "the tooltip went when the pointer left for the other window";
         runMessagesFor (tooltipWaitMs);
         EXPECT_TRUE (own.showsNoTooltip() && other.showsNoTooltip()) << "no tooltip came back, in either window";
+    }
+}
+
+// A host may serve all its plug-in windows from one run loop (this one does,
+// as Ardour does), and the plug-in's X connection and messages are served
+// from the loop of an open editor. An editor that goes, alone or with its
+// instance, leaves the other at work: a click and the keys after it reach its
+// field.
+TEST_F (HostEditorsOfTwoInstances, AnEditorThatGoesLeavesTheOtherAtWork)
+{
+    struct Case
+    {
+        const char* what;
+        size_t closed;
+        bool withItsInstance;
+    };
+
+    const Case cases[] = {
+        { "the first's editor closed", 0, false },
+        { "the second, the last opened, removed with its editor", 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        open (apart);
+        auto& other = tracks[1 - c.closed];
+        tracks[c.closed].window.reset();
+        tracks[c.closed].editor.reset();
+        if (c.withItsInstance)
+            tracks[c.closed].kestra.reset();
+        runMessagesFor (restMs);
+
+        click (other, displaySpot);
+        click (other, levelSField);
+        input.type ("-7\n");
+        EXPECT_TRUE (input.awaitNudging ([&]
+            { return std::abs (other.kestra->plainValue ("level S") + 7.0) < 1.0e-3; },
+            other.onScreen (levelSField)))
+            << "the typed value reached the editor left open: it holds " << other.kestra->plainValue ("level S") << " dB";
+
+        input.moveTo ({ 1900, 1060 });
+        closeBoth();
     }
 }
 } // namespace hosttest
