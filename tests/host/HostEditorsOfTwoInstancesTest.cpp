@@ -4,11 +4,16 @@
 // windows read from the display. A click and the keys after it reach the
 // editor clicked (an open field of the other closes, committed), and a
 // tooltip shows at its own control, in its own window, and goes when the
-// pointer leaves for the other. An editor that goes leaves the other at work.
+// pointer leaves for the other. An editor that goes leaves the other at work,
+// and to the keyboard focus as it is, also when it is the last of a JUCE
+// lifetime in the process and the next instance's editors come.
 
 #include "tests/common/FakeXInput.h"
+#include "tests/host/ChildWindows.h"
+#include "tests/host/ForeignWindow.h"
 #include "tests/host/HostWindow.h"
 #include "tests/host/HostedKestra.h"
+#include "tests/host/ScreenWindows.h"
 #include "tools/snapshot/PluginSettingsFile.h"
 #include "tools/snapshot/WindowCapture.h"
 
@@ -376,6 +381,70 @@ TEST_F (HostEditorsOfTwoInstances, AnEditorThatGoesLeavesTheOtherAtWork)
 
         input.moveTo ({ 1900, 1060 });
         closeBoth();
+    }
+}
+
+// The plug-in's JUCE keeps its process in the foreground from a focus-in of
+// one of its windows to a focus-out, and a window that goes while it has the
+// focus hears none. An editor closed so, or the last of a JUCE lifetime (all
+// instances released: the module stays loaded, and the next instance starts
+// JUCE again in it), leaves the editors still open, and those of the next
+// lifetime, to the focus as it is: no tooltip while another program's window
+// has it, and the tooltip at its control once the host's window has it.
+TEST_F (HostEditorsOfTwoInstances, AWindowThatGoesWithTheFocusTakesTheForegroundWithIt)
+{
+    const ForeignWindow otherProgram ({ 1500, 850, 200, 100 });
+    ASSERT_NE (otherProgram.id(), 0u);
+    open (apart);
+
+    struct Case
+    {
+        const char* what;
+        size_t focused; // the track whose field is open, its window with the focus, when it goes
+        std::function<void()> close;
+        size_t hovered; // a track whose editor is open afterwards
+    };
+
+    const Case cases[] = {
+        { "the other editor, after an editor closed", 0, [this]
+            {
+                tracks[0].window.reset();
+                tracks[0].editor.reset(); },
+            1 },
+        { "an editor of the next lifetime of JUCE, after all instances went", 1, [this]
+            {
+                const auto before = viewableChildWindowOrigin (tracks[1].embeddingWindow());
+                input.moveTo ({ 1900, 1060 });
+                closeBoth();
+                open (apart);
+                const auto after = viewableChildWindowOrigin (tracks[0].embeddingWindow());
+                ASSERT_NE (after.id, 0u);
+                ASSERT_TRUE (after.isOfALaterConnectionThan (before))
+                    << "the plug-in's JUCE shut down and started again, with a display connection of its own"; },
+            0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        click (tracks[c.focused], levelSField);
+        ASSERT_EQ (focusedWindow(), viewableChildWindowOrigin (tracks[c.focused].embeddingWindow()).id)
+            << "the plug-in's window took the focus for the field";
+        c.close();
+        ASSERT_FALSE (HasFatalFailure());
+        auto& hovered = tracks[c.hovered];
+
+        input.setInputFocus (otherProgram.id());
+        runMessagesFor (restMs);
+        moveTo (hovered, levelSHandle);
+        runMessagesFor (tooltipWaitMs);
+        EXPECT_TRUE (hovered.showsNoTooltip()) << "no tooltip while another program's window has the focus";
+
+        input.setInputFocus (hovered.hostWindow());
+        EXPECT_TRUE (lookUntil ([&]
+            { return hovered.showsTooltipBeside (levelSHandle); }))
+            << "the tooltip showed at its control once the host's window had the focus";
+        input.moveTo ({ 1900, 1060 });
     }
 }
 } // namespace hosttest
