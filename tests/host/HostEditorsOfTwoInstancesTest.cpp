@@ -309,6 +309,13 @@ TEST_F (HostEditorsOfTwoInstances, ATooltipShowsAtItsOwnControlInItsOwnWindowAnd
                 input.pressKeys ({ kestra_test::FakeXInput::escapeKey });
                 runMessagesFor (restMs); },
             titleSpot },
+        // The plug-in's window hears of no move of the host's window around
+        // it: its editor measures it again when the pointer comes in.
+        { "the first's level S slider, after the host moved its window", 0, [this]
+            {
+                tracks[0].window->setTopLeftPosition (40, 420);
+                runMessagesFor (restMs); },
+            levelSHandle },
         // A global setting: the second editor grows too, after the first.
         { "the first's level S slider, after the expert view opened from the first", 0, [this]
             { click (tracks[0], expertButtonSpot); },
