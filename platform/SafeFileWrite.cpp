@@ -292,8 +292,11 @@ juce::Result writeFileSafely (const juce::File& file, const void* data, std::siz
     return juce::Result::ok();
 }
 
-int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames)
+int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames, const std::atomic<bool>* stopRequested)
 {
+    const auto stopped = [stopRequested]
+    { return stopRequested != nullptr && stopRequested->load(); };
+
     struct Level
     {
         juce::File folder;
@@ -305,7 +308,7 @@ int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const ju
     int removed = 0;
 
     // Appending as it goes: a level at a time, as the preset walks.
-    for (std::size_t i = 0; i < folders.size() && entriesRead < maxSweptEntries; ++i)
+    for (std::size_t i = 0; i < folders.size() && entriesRead < maxSweptEntries && ! stopped(); ++i)
     {
         const auto current = folders[i];
         const auto listing = listFolder (current.folder, maxSweptEntries - entriesRead);
@@ -313,11 +316,15 @@ int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const ju
 
         for (const auto& entry : listing.entries)
         {
+            if (stopped())
+                return removed;
+
             const auto child = current.folder.getChildFile (entry.name);
 
+            // A link leads out of the tree (or round in it): not followed.
             if (entry.kind == EntryKind::folder)
             {
-                if (current.depth < depth && ! entry.name.startsWithChar ('.'))
+                if (! entry.isLink && current.depth < depth && ! entry.name.startsWithChar ('.'))
                     folders.push_back ({ child, current.depth + 1 });
 
                 continue;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace zelk::platform
@@ -39,9 +40,10 @@ namespace zelk::platform
 
 /** Removes the temporary files that writers killed while writing left in
     `folder` and in its subfolders down to `depth` levels below it, read level
-    by level as the preset walks read them (links to folders followed, hidden
-    folders left out), at most maxSweptEntries entries in all. Only regular
-    files named as temporary files of the plug-ins are ever removed:
+    by level, at most maxSweptEntries entries in all. The walk never leaves
+    the folder's tree: links to folders are not followed (one to / would
+    have it read the whole system), and hidden folders are left out. Only
+    regular files named as temporary files of the plug-ins are ever removed:
     - those of writeFileSafely, once no process of the id in their name lives
       and they have rested writerGraceSeconds (a process of another pid
       namespace or machine writing into a shared folder may carry an id that
@@ -51,8 +53,13 @@ namespace zelk::platform
       beside each file of `folder` itself that `earlierTargetNames` names
       ("Kestra.settings"), once they have rested earlierFormGraceSeconds,
       far longer than any write takes.
-    Any thread; returns how many were removed. */
-int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames = {});
+    Any thread. Once `*stopRequested` is true it stops before the next entry
+    (a sweep that the plug-in's end cuts short). Returns how many were
+    removed. */
+int removeAbandonedTemporaryFiles (const juce::File& folder,
+    int depth,
+    const juce::StringArray& earlierTargetNames = {},
+    const std::atomic<bool>* stopRequested = nullptr);
 
 /** The entries one sweep reads at most, as a walk of the presets folder. */
 inline constexpr int maxSweptEntries = 50000;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,7 +186,7 @@ TEST_F (SafeFileWriteTest, TheSweepTakesOnlyWhatWritersKilledWhileWritingLeft)
     EXPECT_EQ (kestra_test::bytesOf (target), "the user's settings") << "the target itself stays";
 }
 
-TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
+TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNeverThroughALink)
 {
     // A writer killed in the middle of saving a preset three folders down.
     const auto deep = folder.getChildFile ("Vocals/Soft/Breathy");
@@ -194,7 +195,9 @@ TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
     ASSERT_NE (leftBehind, juce::File());
     ASSERT_TRUE (kestra_test::setRested (leftBehind, 3600));
 
-    // The same left in a hidden folder and in a folder reached through a link.
+    // The same left in a hidden folder, and in folders reached only through
+    // links: one to a folder beside the tree, one to the root of the system
+    // (from where the sweep would read everything down to its bound).
     const auto hidden = folder.getChildFile (".hidden/" + leftBehind.getFileName());
     const auto shared = folder.getSiblingFile ("shared");
     const auto throughLink = shared.getChildFile (leftBehind.getFileName());
@@ -203,14 +206,22 @@ TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
     ASSERT_TRUE (leftBehind.copyFileTo (hidden) && leftBehind.copyFileTo (throughLink));
     ASSERT_TRUE (kestra_test::setRested (hidden, 3600) && kestra_test::setRested (throughLink, 3600));
     ASSERT_EQ (::symlink ("../../shared", folder.getChildFile ("Vocals/linked").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/", folder.getChildFile ("Everything").getFullPathName().toRawUTF8()), 0);
 
-    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 2), 1) << "only the one reached through the link";
+    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 2), 0);
     EXPECT_TRUE (leftBehind.existsAsFile()) << "three levels down";
-    EXPECT_TRUE (hidden.existsAsFile());
-    EXPECT_FALSE (throughLink.exists());
+    EXPECT_TRUE (throughLink.existsAsFile()) << "beyond a link";
+
+    // Asked to stop, a sweep removes nothing more.
+    const std::atomic<bool> stop { true };
+    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 3, {}, &stop), 0);
+    EXPECT_TRUE (leftBehind.existsAsFile());
 
     EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 3), 1);
     EXPECT_FALSE (leftBehind.exists());
     EXPECT_TRUE (hidden.existsAsFile());
+    EXPECT_TRUE (throughLink.existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Vocals/linked").isSymbolicLink()) << "the links themselves stay";
 }
+
 } // namespace
