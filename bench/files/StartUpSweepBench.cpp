@@ -3,8 +3,9 @@
 // home (the reference, in the same run), the last export folder holding
 // 20,000 files, a link to / in the presets folder, and a home at the
 // sweep's bounds (50,000 entries in each folder it may read). Only the
-// construction is timed; each instance goes before the next, so every one
-// is the first of the process again.
+// construction is timed (the time the host's thread spends): each instance
+// goes before the next, so every one is the first of the process again, and
+// its end stops a sweep still under way.
 
 #include "framework/state/DataFolder.h"
 #include "framework/state/GlobalSettings.h"
