@@ -227,4 +227,9 @@ bool LeftoverSweep::isRunning()
     return sweeper().liveWorkers.load() > 0;
 }
 
+juce::File LeftoverSweep::getNoteFolder()
+{
+    const auto settings = getSettingsFileLocation();
+    return settings == juce::File() ? juce::File() : settings.getParentDirectory();
+}
 } // namespace zelk

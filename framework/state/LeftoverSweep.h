@@ -9,7 +9,8 @@ namespace zelk
     settings file's folder, the registry store's, and the presets folder
     with its subfolders as deep as the preset menus read them, never leaving
     it through a link. A folder the user picked for an export is never
-    walked.
+    walked: an export notes its temporary file in the settings file's folder
+    (getNoteFolder), and the sweep finds it from there.
 
     The sweep runs on a worker thread of its own, started by the first
     instance of a process (or the first after all had gone) and ending with
@@ -40,6 +41,10 @@ public:
 
     /** True while a sweep is under way. Any thread. */
     [[nodiscard]] static bool isRunning();
+
+    /** The folder in which an export notes its temporary file (the settings
+        file's); an invalid File when there is none. Any thread. */
+    [[nodiscard]] static juce::File getNoteFolder();
 
     /** How long the last instance waits for a sweep to stop, in ms. */
     static constexpr int maxStopWaitMs = 1000;

@@ -139,8 +139,9 @@ TEST_F (StateTest, AnInstanceStartingSweepsTheFoldersItOwnsAndNoOther)
     const auto store = zelk::platform::RegistryStore::getStoreFile();
     const auto presets = presetsFolder();
     const auto exports = home.getChildFile ("Exports");
+    const auto newFolder = home.getChildFile ("New folder");
     const auto shared = home.getChildFile ("Shared");
-    ASSERT_TRUE (exports.createDirectory() && shared.createDirectory());
+    ASSERT_TRUE (exports.createDirectory() && newFolder.createDirectory() && shared.createDirectory());
     {
         // The user's settings, which name the last export folder.
         auto file = zelk::getSettingsFile();
@@ -164,6 +165,15 @@ TEST_F (StateTest, AnInstanceStartingSweepsTheFoldersItOwnsAndNoOther)
     const auto earlierStore = store.getSiblingFile ("Registry_temp7c.xml");
     for (const auto& file : { earlierSettings, earlierStore })
         ASSERT_TRUE (file.replaceWithText ("<PROPERTIES>") && setRested (file, twoHours));
+
+    // A host killed while exporting into a folder the user has just made:
+    // its temporary file lies where no sweep walks, and its note in the
+    // settings file's folder.
+    const auto ofTheExport = kestra_test::temporaryFileOfAKilledWriter (newFolder.getChildFile ("Loud.ksrapreset"), 4096, "stall-export");
+    ASSERT_TRUE (ofTheExport.existsAsFile() && setRested (ofTheExport, twoHours));
+    const auto notes = settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".kestra-*.export");
+    ASSERT_EQ (notes.size(), 1);
+    ASSERT_TRUE (setRested (notes[0], twoHours));
 
     // What the sweep does not read: a folder the user picked (the last export
     // folder), a folder beside the presets linked into them, a folder seven
@@ -189,6 +199,8 @@ TEST_F (StateTest, AnInstanceStartingSweepsTheFoldersItOwnsAndNoOther)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
     EXPECT_FALSE (earlierSettings.exists());
     EXPECT_FALSE (earlierStore.exists());
+    EXPECT_FALSE (ofTheExport.exists()) << "found from its note";
+    EXPECT_FALSE (notes[0].exists()) << "the note goes with it";
 
     EXPECT_TRUE (inTheExportFolder.existsAsFile()) << "the last export folder is not walked";
     EXPECT_TRUE (throughALink.existsAsFile()) << "a link out of the presets is not followed";
@@ -198,7 +210,7 @@ TEST_F (StateTest, AnInstanceStartingSweepsTheFoldersItOwnsAndNoOther)
 
     stillWriting->kill();
     stillWriting->waitForProcessToFinish (20000);
-    for (const auto& folder : { exports, shared })
+    for (const auto& folder : { exports, newFolder, shared })
         folder.deleteRecursively();
 }
 
