@@ -206,8 +206,7 @@ void LeftoverSweep::start()
                     run->finished = true;
                 }
                 run->ended.notify_all();
-                --liveWorkers;
-            });
+                --liveWorkers; });
 
         process.run = std::move (run);
     }

@@ -89,7 +89,7 @@ TEST (HostSweep, TheModuleUnloadsWhileTheSweepRunsAndLeavesNoThreadBehind)
 
     using Entry = bool (*) (void*);
     using Exit = bool (*)();
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
     const auto moduleEntry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
     const auto moduleExit = reinterpret_cast<Exit> (dlsym (module, "ModuleExit"));
     const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));

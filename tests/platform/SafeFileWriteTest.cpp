@@ -16,10 +16,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
