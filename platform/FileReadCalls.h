@@ -33,7 +33,8 @@ public:
 [[nodiscard]] ssize_t readFromFile (int descriptor, void* buffer, std::size_t numBytes) noexcept;
 
 /** Puts a stand-in in the way of the two calls above, or takes it away
-    again (null). For tests only: the stand-in must outlive every call that
-    may reach it. */
+    again (null). For tests only: it returns once no call is under way (one on
+    another thread may still be in the stand-in that was there), so that the
+    stand-in taken away can go then. */
 void setFileReadCallsForTesting (FileReadCalls* standIn) noexcept;
 } // namespace zelk::platform
