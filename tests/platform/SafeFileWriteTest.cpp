@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -352,9 +353,11 @@ public:
         return ::write (descriptor, data, numBytes);
     }
 
+    int fchmod (int descriptor, mode_t mode) noexcept override { return ::fchmod (descriptor, mode); }
     int fsync (int descriptor) noexcept override { return ::fsync (descriptor); }
     int close (int descriptor) noexcept override { return ::close (descriptor); }
     int rename (const char* from, const char* to) noexcept override { return std::rename (from, to); }
+    int flock (int descriptor, int operation) noexcept override { return ::flock (descriptor, operation); }
 
     const juce::File notes;
     std::string openedPath; // the temporary file's
