@@ -48,12 +48,18 @@
 # modal state brings its editor to the front with every click into another),
 # so clicks, keys and hovering went to the other editor, tooltips showed in
 # the other's window or away from their control, and a tooltip stayed drawn
-# when the pointer went straight from one editor into the other; and a
-# window that went while it had the keyboard focus (an editor closed after a
-# click into a field) hears no focus-out, so the process stayed in the
-# foreground for the editors still open and, since that flag outlives JUCE in
-# a loaded module, for those of the next JUCE lifetime: their tooltips showed
-# while another program's window had the focus.
+# when the pointer went straight from one editor into the other; each
+# pointer query is a round trip on the host's GUI thread: every editor's
+# tooltip window asked on each tick while the pointer was over none of the
+# plug-in's windows (the host's own), and the desktop, once the pointer had
+# moved where the plug-in hears no events (another program's window, or an
+# editor blocked by an open field), kept asking at its quick pace of 50 a
+# second until the pointer came back; and a window that went while it had
+# the keyboard focus (an editor closed after a click into a field) hears no
+# focus-out, so the process stayed in the foreground for the editors still
+# open and, since that flag outlives JUCE in a loaded module, for those of
+# the next JUCE lifetime: their tooltips showed while another program's
+# window had the focus.
 #
 # The system's JUCE stays as it is: at configure time the modules are copied
 # into the build tree and patched there, the plug-in's targets find those
@@ -78,6 +84,7 @@ set(KESTRA_JUCE_PATCHES
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-leave.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-queued-events.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-two-editors.patch
+    ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-pointer-polling.patch
     ${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-gui-basics-focused-window-gone.patch)
 set(KESTRA_PATCHED_JUCE_MODULE_NAMES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 set(KESTRA_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched/modules)

@@ -7,11 +7,13 @@
 namespace zelk::platform
 {
 /** The two system calls with which the bounded reader opens and reads a file
-    from outside (platform/BoundedXml.h). In the product they are the system's
-    own open(2) and read(2), called directly. A test may stand in for them to
-    make a call fail as the system can (out of descriptors, an I/O error, no
-    permission), which a test run as root cannot otherwise bring about at will
-    for one file alone. */
+    from outside (platform/BoundedXml.h); the folder walks open a folder
+    with the first (platform/FileSystemEntries.h). In the product they are the
+    system's own open(2) and read(2), called directly. A test may stand in for
+    them to make a call fail as the system can (out of descriptors, an I/O
+    error, no permission), or to hold a walk in a folder as a dead network
+    disk holds it, which a test run as root cannot otherwise bring about at
+    will for one file alone. */
 class FileReadCalls
 {
 public:
@@ -31,7 +33,8 @@ public:
 [[nodiscard]] ssize_t readFromFile (int descriptor, void* buffer, std::size_t numBytes) noexcept;
 
 /** Puts a stand-in in the way of the two calls above, or takes it away
-    again (null). For tests only: the stand-in must outlive every call that
-    may reach it. */
+    again (null). For tests only: it returns once no call is under way (one on
+    another thread may still be in the stand-in that was there), so that the
+    stand-in taken away can go then. */
 void setFileReadCallsForTesting (FileReadCalls* standIn) noexcept;
 } // namespace zelk::platform

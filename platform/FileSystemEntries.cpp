@@ -1,5 +1,7 @@
 #include "platform/FileSystemEntries.h"
 
+#include "platform/FileReadCalls.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -99,7 +101,7 @@ FolderListing listFolder (const juce::File& folder, int maxEntries)
         return listing;
 
     // O_DIRECTORY: anything else in the folder's place is refused, not opened.
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openForReading (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return listing;
 
@@ -134,18 +136,37 @@ FolderListing listFolder (const juce::File& folder, int maxEntries)
             continue;
 
         // The entry's own type spares a look-up, except for a link (whose
-        // target decides) or a file system that does not tell.
+        // target decides) or a file system that does not tell (asked about
+        // the entry itself first, then about where a link leads).
+        const auto kindOfTarget = [&]
+        {
+            struct stat info
+            {
+            };
+            return ::fstatat (::dirfd (dir), name, &info, 0) == 0 ? kindOfMode (info.st_mode) : EntryKind::missing;
+        };
+
         auto kind = EntryKind::missing;
+        bool isLink = false;
+
         if (entry->d_type == DT_REG)
             kind = EntryKind::regularFile;
         else if (entry->d_type == DT_DIR)
             kind = EntryKind::folder;
-        else if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        else if (entry->d_type == DT_LNK)
+            isLink = true;
+        else if (entry->d_type != DT_UNKNOWN)
             kind = EntryKind::other;
-        else if (struct stat info {}; ::fstatat (::dirfd (dir), name, &info, 0) == 0)
-            kind = kindOfMode (info.st_mode);
+        else if (struct stat own {}; ::fstatat (::dirfd (dir), name, &own, AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            isLink = S_ISLNK (own.st_mode);
+            kind = kindOfMode (own.st_mode);
+        }
 
-        listing.entries.push_back ({ juce::String::fromUTF8 (name, (int) length), kind });
+        if (isLink)
+            kind = kindOfTarget();
+
+        listing.entries.push_back ({ juce::String::fromUTF8 (name, (int) length), kind, isLink });
     }
 
     ::closedir (dir); // closes fd too

@@ -27,6 +27,7 @@ struct FolderEntry
 {
     juce::String name;
     EntryKind kind = EntryKind::missing;
+    bool isLink = false; // the entry itself is a symbolic link (kind tells where it leads)
 };
 
 /** What listFolder found. */
@@ -40,7 +41,8 @@ struct FolderListing
 /** The entries of a folder, "." and ".." aside, reading at most `maxEntries`
     of them. Names that are not UTF-8 are read and counted but left out:
     no path in the plug-ins could name such a file again. A path that is no
-    folder gives nothing (it is not opened as a file). */
+    folder gives nothing (it is not opened as a file). The folder is opened
+    through openForReading (platform/FileReadCalls.h). */
 [[nodiscard]] FolderListing listFolder (const juce::File& folder, int maxEntries);
 
 /** Where a write to `file` must go so that it reaches the file a symbolic

@@ -1,9 +1,11 @@
 #include "platform/SafeFileWrite.h"
 
+#include "platform/BoundedXml.h"
 #include "platform/FileSystemEntries.h"
 #include "platform/FileWriteCalls.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -20,9 +22,13 @@ namespace zelk::platform
 namespace
 {
 // ".kestra-<pid>-<16 hex digits>.tmp"; earlier versions wrote
-// ".kestra-<16 hex digits>.tmp".
+// ".kestra-<16 hex digits>.tmp". The note of a write into a folder that no
+// sweep reads: ".kestra-<pid>-<16 hex digits>.export", with the same digits.
 constexpr const char* temporaryPrefix = ".kestra-";
 constexpr const char* temporarySuffix = ".tmp";
+constexpr const char* noteSuffix = ".export";
+/** A note holds one path. */
+constexpr std::size_t maxNoteBytes = PATH_MAX;
 constexpr int randomHexDigits = 16;
 // JUCE's temporary files: "<name>_temp<hex>.<extension>".
 constexpr const char* juceTemporaryMark = "_temp";
@@ -78,6 +84,64 @@ public:
 
 private:
     int descriptor = -1;
+    std::string path;
+};
+
+/** The note of a write into a folder that no sweep reads: a file in the
+    note folder that holds the temporary file's path, there for as long as
+    that file may be. Written and removed with the system's own calls (it is
+    not the file being written). Declared before the temporary file, so that
+    it goes after it. */
+class WriteNote
+{
+public:
+    WriteNote() = default;
+    ~WriteNote() { forget(); }
+
+    WriteNote (const WriteNote&) = delete;
+    WriteNote& operator= (const WriteNote&) = delete;
+
+    /** Notes the temporary file of that name and path, in place of the one
+        noted before. Nothing when the note cannot be made: the write goes on
+        without it. */
+    void note (const std::string& noteFolder, const juce::String& temporaryName, const std::string& temporaryPath)
+    {
+        forget();
+
+        auto notePath = noteFolder + "/" + (temporaryName.dropLastCharacters ((int) std::strlen (temporarySuffix)) + noteSuffix).toStdString();
+        const int descriptor = ::open (notePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+        if (descriptor < 0)
+            return;
+
+        path = std::move (notePath);
+
+        // A note cut short names no file of its own name's form: the sweep
+        // only removes it.
+        for (std::size_t done = 0; done < temporaryPath.size();)
+        {
+            const auto written = ::write (descriptor, temporaryPath.data() + done, temporaryPath.size() - done);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+
+            done += (std::size_t) written;
+        }
+
+        ::close (descriptor);
+    }
+
+    void forget() noexcept
+    {
+        if (! path.empty())
+            ::unlink (path.c_str());
+
+        path.clear();
+    }
+
+private:
     std::string path;
 };
 
@@ -162,35 +226,42 @@ enum class TemporaryForm
 {
     none,
     withWriter, // writeFileSafely's, with the writer's process id
-    withoutWriter // of an earlier version
+    withoutWriter, // of an earlier version
+    note // the note of a write into a folder that no sweep reads
 };
+
+/** The writer's process id in "<pid>-<16 hex digits>", or 0 when the text
+    is not of that form. */
+pid_t writerIn (const juce::String& middle)
+{
+    const auto dash = middle.indexOfChar ('-');
+    constexpr int maxPidDigits = 10;
+
+    if (dash <= 0 || ! isDecimalDigits (middle.substring (0, dash), maxPidDigits)
+        || ! isHexDigits (middle.substring (dash + 1), randomHexDigits, randomHexDigits))
+        return 0;
+
+    const auto id = middle.substring (0, dash).getLargeIntValue();
+    return id > 0 && id <= std::numeric_limits<pid_t>::max() ? (pid_t) id : 0;
+}
 
 /** The form of a name, and the writer's process id when it carries one. */
 TemporaryForm temporaryFormOf (const juce::String& name, const juce::StringArray& earlierTargetNames, pid_t& writer)
 {
-    if (name.startsWith (temporaryPrefix) && name.endsWith (temporarySuffix))
+    if (name.startsWith (temporaryPrefix) && (name.endsWith (temporarySuffix) || name.endsWith (noteSuffix)))
     {
-        const auto middle = name.substring ((int) std::strlen (temporaryPrefix), name.length() - (int) std::strlen (temporarySuffix));
+        const bool isNote = name.endsWith (noteSuffix);
+        const auto middle = name.substring ((int) std::strlen (temporaryPrefix), name.length() - (int) std::strlen (isNote ? noteSuffix : temporarySuffix));
 
-        if (isHexDigits (middle, randomHexDigits, randomHexDigits))
+        if (! isNote && isHexDigits (middle, randomHexDigits, randomHexDigits))
             return TemporaryForm::withoutWriter;
 
-        const auto dash = middle.indexOfChar ('-');
-        constexpr int maxPidDigits = 10;
+        writer = writerIn (middle);
 
-        if (dash > 0 && isDecimalDigits (middle.substring (0, dash), maxPidDigits)
-            && isHexDigits (middle.substring (dash + 1), randomHexDigits, randomHexDigits))
-        {
-            const auto id = middle.substring (0, dash).getLargeIntValue();
+        if (writer == 0)
+            return TemporaryForm::none;
 
-            if (id > 0 && id <= std::numeric_limits<pid_t>::max())
-            {
-                writer = (pid_t) id;
-                return TemporaryForm::withWriter;
-            }
-        }
-
-        return TemporaryForm::none;
+        return isNote ? TemporaryForm::note : TemporaryForm::withWriter;
     }
 
     // JUCE's: the target's name without its extension, "_temp", hex digits
@@ -241,10 +312,63 @@ bool removeWhenAbandoned (const juce::File& file, TemporaryForm form, pid_t writ
 
     return ::unlink (path.c_str()) == 0;
 }
+
+/** A note whose writer is gone: the temporary file it names goes when it
+    was abandoned, and the note once nothing of that write is left (or it
+    names nothing of its own form). Returns the number of files removed. */
+int removeNotedWhenAbandoned (const juce::File& note, pid_t writer)
+{
+    const auto notePath = note.getFullPathName().toStdString();
+    struct stat info
+    {
+    };
+
+    if (::lstat (notePath.c_str(), &info) != 0 || ! S_ISREG (info.st_mode)
+        || processLives (writer) || (double) std::time (nullptr) - (double) info.st_mtime < writerGraceSeconds)
+        return 0;
+
+    const auto reading = readBoundedFile (note, maxNoteBytes);
+
+    if (reading.outcome == FileReading::Outcome::failed)
+        return 0; // not known now: the next sweep reads it again
+
+    int removed = 0;
+    const auto& bytes = reading.bytes;
+    const auto ownName = note.getFileName().dropLastCharacters ((int) std::strlen (noteSuffix)) + temporarySuffix;
+
+    if (reading.outcome == FileReading::Outcome::read && ! bytes.empty() && bytes.front() == '/'
+        && juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+    {
+        const auto named = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+        if (named.fromLastOccurrenceOf ("/", false, false) == ownName)
+        {
+            const juce::File temporary (named);
+
+            if (removeWhenAbandoned (temporary, TemporaryForm::withWriter, writer))
+                ++removed;
+
+            // Still there (not rested yet), or not to be seen now (a disk
+            // that is away): the note stays for the next sweep.
+            struct stat left
+            {
+            };
+            const bool gone = ::lstat (named.toRawUTF8(), &left) != 0 ? (errno == ENOENT || errno == ENOTDIR) : ! S_ISREG (left.st_mode);
+
+            if (! gone)
+                return removed;
+        }
+    }
+
+    if (::unlink (notePath.c_str()) == 0)
+        ++removed;
+
+    return removed;
+}
 } // namespace
 
 //==============================================================================
-juce::Result writeFileSafely (const juce::File& file, const void* data, std::size_t numBytes)
+juce::Result writeFileSafely (const juce::File& file, const void* data, std::size_t numBytes, const juce::File& noteFolder)
 {
     if (file == juce::File())
         return juce::Result::fail ("No file was named");
@@ -277,12 +401,21 @@ juce::Result writeFileSafely (const juce::File& file, const void* data, std::siz
     // given exactly its mode below; a new file gets what JUCE gave it.
     const auto creationMode = replacing ? (mode_t) (existing.st_mode & 0777) : newFileMode;
     const auto folderPath = folder.getFullPathName().toStdString();
+    const auto noteFolderPath = noteFolder == juce::File() ? std::string() : noteFolder.getFullPathName().toStdString();
+    WriteNote note;
     std::string temporaryPath;
     int descriptor = -1;
 
     for (int attempt = 0; attempt < maxTemporaryNames && descriptor < 0; ++attempt)
     {
-        temporaryPath = folderPath + "/" + temporaryNameFor (::getpid()).toStdString();
+        const auto temporaryName = temporaryNameFor (::getpid());
+        temporaryPath = folderPath + "/" + temporaryName.toStdString();
+
+        // Noted before the file exists: a writer killed at any point after
+        // leaves a note of it.
+        if (! noteFolderPath.empty())
+            note.note (noteFolderPath, temporaryName, temporaryPath);
+
         descriptor = openForWriting (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
 
         if (descriptor < 0 && errno != EEXIST && errno != EINTR)
@@ -321,8 +454,11 @@ juce::Result writeFileSafely (const juce::File& file, const void* data, std::siz
     return juce::Result::ok();
 }
 
-int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames)
+int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames, const std::atomic<bool>* stopRequested)
 {
+    const auto stopped = [stopRequested]
+    { return stopRequested != nullptr && stopRequested->load(); };
+
     struct Level
     {
         juce::File folder;
@@ -334,7 +470,7 @@ int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const ju
     int removed = 0;
 
     // Appending as it goes: a level at a time, as the preset walks.
-    for (std::size_t i = 0; i < folders.size() && entriesRead < maxSweptEntries; ++i)
+    for (std::size_t i = 0; i < folders.size() && entriesRead < maxSweptEntries && ! stopped(); ++i)
     {
         const auto current = folders[i];
         const auto listing = listFolder (current.folder, maxSweptEntries - entriesRead);
@@ -342,11 +478,15 @@ int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const ju
 
         for (const auto& entry : listing.entries)
         {
+            if (stopped())
+                return removed;
+
             const auto child = current.folder.getChildFile (entry.name);
 
+            // A link leads out of the tree (or round in it): not followed.
             if (entry.kind == EntryKind::folder)
             {
-                if (current.depth < depth && ! entry.name.startsWithChar ('.'))
+                if (! entry.isLink && current.depth < depth && ! entry.name.startsWithChar ('.'))
                     folders.push_back ({ child, current.depth + 1 });
 
                 continue;
@@ -358,7 +498,9 @@ int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const ju
             pid_t writer = 0;
             const auto form = temporaryFormOf (entry.name, current.depth == 0 ? earlierTargetNames : juce::StringArray(), writer);
 
-            if (form != TemporaryForm::none && removeWhenAbandoned (child, form, writer))
+            if (form == TemporaryForm::note)
+                removed += removeNotedWhenAbandoned (child, writer);
+            else if (form != TemporaryForm::none && removeWhenAbandoned (child, form, writer))
                 ++removed;
         }
     }

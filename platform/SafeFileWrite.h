@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace zelk::platform
@@ -36,14 +37,23 @@ namespace zelk::platform
     temporary file's name holds nothing of the target's (so any name the folder
     can hold can be written) but the writing process's id, by which the
     start-up of a later instance tells the files of writers killed while
-    writing from those of writers still at work (removeAbandonedTemporaryFiles). */
-[[nodiscard]] juce::Result writeFileSafely (const juce::File& file, const void* data, std::size_t numBytes);
+    writing from those of writers still at work (removeAbandonedTemporaryFiles).
+
+    A file written into a folder that no sweep reads (an export into any
+    folder the user picks) is written with a `noteFolder` that one does: the
+    temporary file's path is noted there first, in a file of its own named
+    as the temporary file but ending in ".export", which goes again when the
+    write ends, however it ends. So the temporary file of a writer killed in
+    the middle is found from the note, and its folder is never walked. A
+    note that cannot be written does not stop the write. */
+[[nodiscard]] juce::Result writeFileSafely (const juce::File& file, const void* data, std::size_t numBytes, const juce::File& noteFolder = {});
 
 /** Removes the temporary files that writers killed while writing left in
     `folder` and in its subfolders down to `depth` levels below it, read level
-    by level as the preset walks read them (links to folders followed, hidden
-    folders left out), at most maxSweptEntries entries in all. Only regular
-    files named as temporary files of the plug-ins are ever removed:
+    by level, at most maxSweptEntries entries in all. The walk never leaves
+    the folder's tree: links to folders are not followed (one to / would
+    have it read the whole system), and hidden folders are left out. Only
+    regular files named as temporary files of the plug-ins are ever removed:
     - those of writeFileSafely, once no process of the id in their name lives
       and they have rested writerGraceSeconds (a process of another pid
       namespace or machine writing into a shared folder may carry an id that
@@ -52,9 +62,17 @@ namespace zelk::platform
       writer's own earlier form, and JUCE's "<name>_temp<hex>.<extension>"
       beside each file of `folder` itself that `earlierTargetNames` names
       ("Kestra.settings"), once they have rested earlierFormGraceSeconds,
-      far longer than any write takes.
-    Any thread; returns how many were removed. */
-int removeAbandonedTemporaryFiles (const juce::File& folder, int depth, const juce::StringArray& earlierTargetNames = {});
+      far longer than any write takes;
+    - a temporary file that a note in the walk names (see writeFileSafely),
+      wherever it lies, on the same terms as the first, and the note with it
+      once it is gone (a note names nothing but a file of its own name's form).
+    Any thread. Once `*stopRequested` is true it stops before the next entry
+    (a sweep that the plug-in's end cuts short). Returns how many files
+    (temporary files and notes) were removed. */
+int removeAbandonedTemporaryFiles (const juce::File& folder,
+    int depth,
+    const juce::StringArray& earlierTargetNames = {},
+    const std::atomic<bool>* stopRequested = nullptr);
 
 /** The entries one sweep reads at most, as a walk of the presets folder. */
 inline constexpr int maxSweptEntries = 50000;

@@ -23,6 +23,8 @@ packages=(
     # the editor tests move the X server's mouse, wheel and keys through XTest
     # (loaded at run time)
     libxtst6
+    # the GUI tests and kestra-xrequests count X requests through RECORD
+    libxtst-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -342,7 +342,7 @@ void PluginProcessor::handleGuiEvent (juce::ValueTree event)
 
         // The editor that sent the event reads why the write failed from the
         // node once its append returns, and tells the user.
-        if (const auto written = writeStateFile (juce::File (path), chunk); written.failed())
+        if (const auto written = writeExportFile (juce::File (path), chunk); written.failed())
             event.setProperty (StateIds::error, written.getErrorMessage(), nullptr);
     }
     else if (event.hasType (StateIds::loadprogram))

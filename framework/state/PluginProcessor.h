@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/state/LeftoverSweep.h"
 #include "platform/OptionalMessageManagerLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -253,6 +254,10 @@ protected:
 
     //==============================================================================
     // The other members, in the order of construction (after the public tree members).
+    /** Counts the instance in for the sweep of killed writers' leftovers,
+        which the first instance's start-up starts on a worker of its own and
+        the last instance's end stops. */
+    LeftoverSweep leftoverSweep;
     std::unique_ptr<GlobalSettings> globalSettings;
 
     // ---- audio block path (PluginProcessorAudio.cpp) ----

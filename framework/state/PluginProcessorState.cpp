@@ -10,8 +10,6 @@
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
 #include "platform/OptionalMessageManagerLock.h"
-#include "platform/RegistryStore.h"
-#include "platform/SafeFileWrite.h"
 
 #include <new>
 #include <stdexcept>
@@ -47,28 +45,6 @@ private:
     std::atomic<juce::Thread::ThreadID>& thread;
     const juce::Thread::ThreadID previous;
 };
-
-/** The presets folder is swept as deep as the preset menus list it. */
-constexpr int presetsSweepDepth = 6;
-
-/** Removes what writers killed while writing (a host that crashed or was
-    killed during a save) left in the folders the plug-in writes: the
-    settings file's folder, the registry store's, the presets folder with its
-    subfolders, and the folder of the last export. */
-void removeLeftoversOfKilledWriters (const juce::String& lastExportFolder)
-{
-    const auto settings = getSettingsFileLocation();
-    platform::removeAbandonedTemporaryFiles (settings.getParentDirectory(), 0, { settings.getFileName() });
-
-    const auto store = platform::RegistryStore::getStoreFile();
-    platform::removeAbandonedTemporaryFiles (store.getParentDirectory(), 0, { store.getFileName() });
-
-    if (const auto presets = getPresetsFolder(); presets != juce::File())
-        platform::removeAbandonedTemporaryFiles (presets, presetsSweepDepth);
-
-    if (juce::File::isAbsolutePath (lastExportFolder))
-        platform::removeAbandonedTemporaryFiles (juce::File (lastExportFolder), 0);
-}
 } // namespace
 
 //==============================================================================
@@ -287,9 +263,10 @@ void PluginProcessor::initialiseState()
         return globalParams[key];
     };
 
-    // Once per process (its first instance, or the first after all had gone).
+    // Once per process (its first instance, or the first after all had
+    // gone), on a worker of its own: the host's thread goes on at once.
     if (globalSettings->openedTheFile())
-        removeLeftoversOfKilledWriters (globalSetting (StateIds::lastexportfolder).toString());
+        leftoverSweep.start();
 
     // The "Init" preset is written once per settings file: a user who deletes
     // it does not get it back. The flag follows the write, so a data folder

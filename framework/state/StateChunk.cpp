@@ -1,5 +1,6 @@
 #include "framework/state/StateChunk.h"
 
+#include "framework/state/LeftoverSweep.h"
 #include "framework/state/StateIds.h"
 #include "platform/BoundedXml.h"
 #include "platform/SafeFileWrite.h"
@@ -571,6 +572,11 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
 juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk)
 {
     return platform::writeFileSafely (file, chunk.getData(), chunk.getSize());
+}
+
+juce::Result writeExportFile (const juce::File& file, const juce::MemoryBlock& chunk)
+{
+    return platform::writeFileSafely (file, chunk.getData(), chunk.getSize(), LeftoverSweep::getNoteFolder());
 }
 
 void setStateRootProperties (juce::ValueTree& state)

@@ -57,6 +57,13 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
     for the user. */
 [[nodiscard]] juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& chunk);
 
+/** Writes a preset the user saves or exports, into any folder they pick, as
+    writeStateFile does, with its temporary file noted in a folder that the
+    sweep of killed writers' leftovers reads (LeftoverSweep): the sweep never
+    walks the folders the user picks, and a host killed in the middle of the
+    write leaves nothing there for long. */
+[[nodiscard]] juce::Result writeExportFile (const juce::File& file, const juce::MemoryBlock& chunk);
+
 /** Sets "magic", "version" and "pluginversion" on the root, replacing earlier values. */
 void setStateRootProperties (juce::ValueTree& state);
 

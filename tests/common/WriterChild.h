@@ -104,12 +104,14 @@ inline juce::File waitForTemporaryFileIn (const juce::File& folder, const juce::
 
 /** A writer of `file` killed in the middle of the write, as a host killed
     during a save: its temporary file, left with half the bytes. The
-    process is gone (and reaped) when this returns. */
-inline juce::File temporaryFileOfAKilledWriter (const juce::File& file, int numBytes = 4096)
+    process is gone (and reaped) when this returns. The writer writes as
+    the child's `mode` says: "stall" as every file is written, "stall-export"
+    as an export is (its temporary file noted). */
+inline juce::File temporaryFileOfAKilledWriter (const juce::File& file, int numBytes = 4096, const char* mode = "stall")
 {
     const auto folder = file.getParentDirectory();
     const auto before = folder.findChildFiles (juce::File::findFiles, false, ".kestra-*-*.tmp");
-    const auto child = startWriterChild ({ "stall", file.getFullPathName(), juce::String (numBytes) });
+    const auto child = startWriterChild ({ mode, file.getFullPathName(), juce::String (numBytes) });
 
     if (child == nullptr)
         return {};

@@ -156,6 +156,13 @@ int temporaryFilesBeside (const juce::File& file)
     return file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".kestra-*");
 }
 
+/** The notes that exports and saved presets leave of their temporary files
+    while they write them (in the settings file's folder). */
+int notesOfWrites()
+{
+    return zelk::getSettingsFileLocation().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".kestra-*.export");
+}
+
 TEST (FileWriteFaults, EveryWriterLeavesTheUsersFileAsItWasAndSaysSo)
 {
     WritersFixture f;
@@ -177,6 +184,7 @@ TEST (FileWriteFaults, EveryWriterLeavesTheUsersFileAsItWasAndSaysSo)
 
             EXPECT_TRUE (kestra_test::bytesOf (target) == users) << "byte for byte";
             EXPECT_EQ (temporaryFilesBeside (target), 0) << "no temporary file left";
+            EXPECT_EQ (notesOfWrites(), 0) << "no note of it left";
             EXPECT_TRUE (failure.isNotEmpty()) << "told it was written";
 
             if (writer.forTheUser)

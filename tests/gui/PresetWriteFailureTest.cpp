@@ -5,8 +5,10 @@
 
 #include "gui/PresetManagerFixture.h"
 
+#include "common/MessagePump.h"
 #include "common/ScopedFileSizeLimit.h"
 #include "common/ScopedOutOfDescriptors.h"
+#include "framework/state/LeftoverSweep.h"
 
 #include <map>
 #include <optional>
@@ -59,6 +61,12 @@ struct FailureFixture : ManagerFixture
         told.clear();
         const auto before = filesBelow (base);
         const auto file = (c.save ? tree.root : exports).getChildFile (c.file);
+
+        // The processor's start-up sweep reads on a worker of its own: it has
+        // ended before the process runs out of descriptors, so that none it
+        // gives back opens a gap below the limit.
+        ASSERT_TRUE (kestra_test::runMessagesUntil ([]
+            { return ! zelk::LeftoverSweep::isRunning(); }));
 
         {
             std::optional<kestra_test::ScopedFileSizeLimit> fullDisk;

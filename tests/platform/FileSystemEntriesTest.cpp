@@ -66,7 +66,10 @@ TEST (FileSystemEntries, ListsKindsWithLinksFollowedAndLeavesOutNamesThatAreNoTe
     EXPECT_EQ (listing.entriesRead, 9) << "the name that is no text is read and counted";
     std::map<juce::String, EntryKind> listed;
     for (const auto& entry : listing.entries)
+    {
         listed[entry.name] = entry.kind;
+        EXPECT_EQ (entry.isLink, entry.name.startsWith ("to ") || entry.name == "dangling" || entry.name == "loop") << entry.name;
+    }
     EXPECT_EQ (listed, expected);
 
     for (const auto& [name, kind] : expected)

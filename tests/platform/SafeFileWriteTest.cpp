@@ -4,15 +4,23 @@
 // (Every writer of the plug-in under every write fault: tests/gui.)
 
 #include "platform/SafeFileWrite.h"
+#include "platform/FileWriteCalls.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/FileWriteFault.h"
 #include "tests/common/WriterChild.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -244,7 +252,7 @@ TEST_F (SafeFileWriteTest, TheSweepTakesOnlyWhatWritersKilledWhileWritingLeft)
     EXPECT_EQ (kestra_test::bytesOf (target), "the user's settings") << "the target itself stays";
 }
 
-TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
+TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNeverThroughALink)
 {
     // A writer killed in the middle of saving a preset three folders down.
     const auto deep = folder.getChildFile ("Vocals/Soft/Breathy");
@@ -253,7 +261,9 @@ TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
     ASSERT_NE (leftBehind, juce::File());
     ASSERT_TRUE (kestra_test::setRested (leftBehind, 3600));
 
-    // The same left in a hidden folder and in a folder reached through a link.
+    // The same left in a hidden folder, and in folders reached only through
+    // links: one to a folder beside the tree, one to the root of the system
+    // (from where the sweep would read everything down to its bound).
     const auto hidden = folder.getChildFile (".hidden/" + leftBehind.getFileName());
     const auto shared = folder.getSiblingFile ("shared");
     const auto throughLink = shared.getChildFile (leftBehind.getFileName());
@@ -262,14 +272,203 @@ TEST_F (SafeFileWriteTest, TheSweepGoesAsDeepAsItIsToldAndNoFurther)
     ASSERT_TRUE (leftBehind.copyFileTo (hidden) && leftBehind.copyFileTo (throughLink));
     ASSERT_TRUE (kestra_test::setRested (hidden, 3600) && kestra_test::setRested (throughLink, 3600));
     ASSERT_EQ (::symlink ("../../shared", folder.getChildFile ("Vocals/linked").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/", folder.getChildFile ("Everything").getFullPathName().toRawUTF8()), 0);
 
-    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 2), 1) << "only the one reached through the link";
+    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 2), 0);
     EXPECT_TRUE (leftBehind.existsAsFile()) << "three levels down";
-    EXPECT_TRUE (hidden.existsAsFile());
-    EXPECT_FALSE (throughLink.exists());
+    EXPECT_TRUE (throughLink.existsAsFile()) << "beyond a link";
+
+    // Asked to stop, a sweep removes nothing more.
+    const std::atomic<bool> stop { true };
+    EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 3, {}, &stop), 0);
+    EXPECT_TRUE (leftBehind.existsAsFile());
 
     EXPECT_EQ (zelk::platform::removeAbandonedTemporaryFiles (folder, 3), 1);
     EXPECT_FALSE (leftBehind.exists());
     EXPECT_TRUE (hidden.existsAsFile());
+    EXPECT_TRUE (throughLink.existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Vocals/linked").isSymbolicLink()) << "the links themselves stay";
+}
+
+//==============================================================================
+/** Notes of writes into folders that no sweep reads: written into `notes`. */
+class NotedWriteTest : public SafeFileWriteTest
+{
+protected:
+    void SetUp() override
+    {
+        SafeFileWriteTest::SetUp();
+        notes.deleteRecursively();
+        ASSERT_TRUE (notes.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        notes.deleteRecursively();
+        SafeFileWriteTest::TearDown();
+    }
+
+    juce::Array<juce::File> notesLeft() const
+    {
+        return notes.findChildFiles (juce::File::findFilesAndDirectories, false, ".kestra-*.export");
+    }
+
+    /** The note a writer of that id leaves for the temporary file of that
+        name's random part: the temporary file's name ending in ".export". */
+    juce::File noteFor (int writer, const juce::String& hex) const
+    {
+        return notes.getChildFile (".kestra-" + juce::String (writer) + "-" + hex + ".export");
+    }
+
+    const juce::File notes = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("notes");
+};
+
+/** The system's calls, looking at the notes in the folder at each write. */
+class NotesSeenWhileWriting final : public zelk::platform::FileWriteCalls
+{
+public:
+    explicit NotesSeenWhileWriting (juce::File folderOfNotes)
+        : notes (std::move (folderOfNotes))
+    {
+        zelk::platform::setFileWriteCallsForTesting (this);
+    }
+
+    ~NotesSeenWhileWriting() override { zelk::platform::setFileWriteCallsForTesting (nullptr); }
+
+    NotesSeenWhileWriting (const NotesSeenWhileWriting&) = delete;
+    NotesSeenWhileWriting& operator= (const NotesSeenWhileWriting&) = delete;
+
+    int open (const char* path, int flags, mode_t mode) noexcept override
+    {
+        const int descriptor = ::open (path, flags, mode);
+        if (descriptor >= 0 && (flags & O_DIRECTORY) == 0)
+            openedPath = path;
+        return descriptor;
+    }
+
+    ssize_t write (int descriptor, const void* data, std::size_t numBytes) noexcept override
+    {
+        for (const auto& note : notes.findChildFiles (juce::File::findFiles, false, ".kestra-*.export"))
+            seen.push_back ({ note.getFileName(), kestra_test::bytesOf (note) });
+        return ::write (descriptor, data, numBytes);
+    }
+
+    int fchmod (int descriptor, mode_t mode) noexcept override { return ::fchmod (descriptor, mode); }
+    int fsync (int descriptor) noexcept override { return ::fsync (descriptor); }
+    int close (int descriptor) noexcept override { return ::close (descriptor); }
+    int rename (const char* from, const char* to) noexcept override { return std::rename (from, to); }
+    int flock (int descriptor, int operation) noexcept override { return ::flock (descriptor, operation); }
+
+    const juce::File notes;
+    std::string openedPath; // the temporary file's
+    std::vector<std::pair<juce::String, std::string>> seen; // the notes' names and contents at each write
+};
+
+TEST_F (NotedWriteTest, AWriteIsNotedWhileItsTemporaryFileLiesThere)
+{
+    const auto target = folder.getChildFile ("Soft.ksrapreset");
+    const std::string content (5000, 'e');
+    {
+        NotesSeenWhileWriting calls { notes };
+        ASSERT_TRUE (zelk::platform::writeFileSafely (target, content.data(), content.size(), notes).wasOk());
+
+        // One note, named as the temporary file, holding its path.
+        ASSERT_FALSE (calls.seen.empty());
+        const auto temporaryName = juce::File (calls.openedPath).getFileName();
+        for (const auto& [name, bytes] : calls.seen)
+        {
+            EXPECT_EQ (name, temporaryName.upToLastOccurrenceOf (".", false, false) + ".export");
+            EXPECT_EQ (bytes, calls.openedPath);
+        }
+    }
+
+    EXPECT_TRUE (kestra_test::bytesOf (target) == content);
+    EXPECT_TRUE (notesLeft().isEmpty()) << "the note goes with the write";
+
+    // However the write fails, neither the temporary file nor its note stays.
+    for (const auto& fault : kestra_test::fileWriteFaults())
+    {
+        SCOPED_TRACE (fault.what);
+        {
+            const kestra_test::ScopedFileWriteFault failing { fault };
+            EXPECT_TRUE (zelk::platform::writeFileSafely (target, "new", 3, notes).failed());
+        }
+        EXPECT_TRUE (kestra_test::bytesOf (target) == content);
+        EXPECT_EQ (temporaryFilesIn (folder), 0);
+        EXPECT_TRUE (notesLeft().isEmpty());
+    }
+
+    // A note folder that cannot hold the note does not stop the write.
+    EXPECT_TRUE (zelk::platform::writeFileSafely (target, "new", 3, notes.getChildFile ("missing")).wasOk());
+    EXPECT_EQ (kestra_test::bytesOf (target), "new");
+}
+
+TEST_F (NotedWriteTest, TheSweepFollowsANoteToTheTemporaryFileOfAKilledWriterAndNoFurther)
+{
+    using kestra_test::setRested;
+    const int minutes = 60;
+
+    // Ids of a writer that is gone and of one at work (this process).
+    const auto ofKilled = kestra_test::temporaryFileOfAKilledWriter (folder.getChildFile ("Any.ksrapreset"));
+    ASSERT_NE (ofKilled, juce::File());
+    const auto gone = kestra_test::writerOf (ofKilled);
+    const auto alive = (int) ::getpid();
+
+    const auto temporaryOf = [&] (int writer, const juce::String& hex)
+    { return folder.getChildFile (".kestra-" + juce::String (writer) + "-" + hex + ".tmp"); };
+    const auto usersFile = folder.getChildFile ("Soft.ksrapreset");
+    ASSERT_TRUE (usersFile.replaceWithText ("the user's preset"));
+    const auto linkOfTheName = temporaryOf (gone, "00000000000000f0");
+    ASSERT_EQ (::symlink ("Soft.ksrapreset", linkOfTheName.getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        const char* what;
+        juce::File note;
+        std::string content; // what the note holds
+        juce::File temporary; // what lies where it points, if anything of ours
+        int noteRested, temporaryRested;
+        bool temporaryGoes, noteGoes;
+    };
+    const auto pathOf = [] (const juce::File& file)
+    { return file.getFullPathName().toStdString(); };
+    const Case cases[] = {
+        { "a killed writer's, both rested", noteFor (gone, "00000000000000a1"), pathOf (temporaryOf (gone, "00000000000000a1")), temporaryOf (gone, "00000000000000a1"), 2 * minutes, 2 * minutes, true, true },
+        { "the note not rested yet", noteFor (gone, "00000000000000a2"), pathOf (temporaryOf (gone, "00000000000000a2")), temporaryOf (gone, "00000000000000a2"), 0, 2 * minutes, false, false },
+        { "the temporary file not rested yet", noteFor (gone, "00000000000000a3"), pathOf (temporaryOf (gone, "00000000000000a3")), temporaryOf (gone, "00000000000000a3"), 2 * minutes, 0, false, false },
+        { "a writer at work", noteFor (alive, "00000000000000a4"), pathOf (temporaryOf (alive, "00000000000000a4")), temporaryOf (alive, "00000000000000a4"), 2 * minutes, 2 * minutes, false, false },
+        { "its temporary file gone already", noteFor (gone, "00000000000000a5"), pathOf (temporaryOf (gone, "00000000000000a5")), {}, 2 * minutes, 0, false, true },
+        // Notes that name anything but their own write's file.
+        { "the user's file", noteFor (gone, "00000000000000b1"), pathOf (usersFile), {}, 2 * minutes, 0, false, true },
+        { "another write's temporary file", noteFor (gone, "00000000000000b2"), pathOf (temporaryOf (gone, "00000000000000b3")), temporaryOf (gone, "00000000000000b3"), 2 * minutes, 2 * minutes, false, true },
+        { "a link of the temporary file's name", noteFor (gone, "00000000000000f0"), pathOf (linkOfTheName), {}, 2 * minutes, 0, false, true },
+        { "a relative path", noteFor (gone, "00000000000000b4"), ".kestra-" + std::to_string (gone) + "-00000000000000b4.tmp", {}, 2 * minutes, 0, false, true },
+        { "nothing", noteFor (gone, "00000000000000b5"), "", {}, 2 * minutes, 0, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.content.empty() ? c.note.create().wasOk() : c.note.replaceWithData (c.content.data(), c.content.size()));
+        ASSERT_TRUE (c.noteRested == 0 || setRested (c.note, c.noteRested));
+        if (c.temporary != juce::File())
+        {
+            ASSERT_TRUE (c.temporary.replaceWithText ("half a preset") && (c.temporaryRested == 0 || setRested (c.temporary, c.temporaryRested)));
+        }
+    }
+
+    zelk::platform::removeAbandonedTemporaryFiles (notes, 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.note.existsAsFile(), ! c.noteGoes);
+        if (c.temporary != juce::File())
+        {
+            EXPECT_EQ (c.temporary.existsAsFile(), ! c.temporaryGoes);
+        }
+    }
+    EXPECT_EQ (kestra_test::bytesOf (usersFile), "the user's preset");
+    EXPECT_TRUE (linkOfTheName.isSymbolicLink());
+    EXPECT_TRUE (ofKilled.existsAsFile()) << "the folder itself is not walked";
 }
 } // namespace

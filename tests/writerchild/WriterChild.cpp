@@ -5,6 +5,8 @@
 //
 //   stall <file> <bytes>          writes <bytes> bytes to <file> and stops
 //                                 for good halfway (the test kills it)
+//   stall-export <file> <bytes>   the same, written as the plug-in writes an
+//                                 export (its temporary file noted)
 //   settings <key>=<value>...     sets the values in the settings file and
 //                                 saves it once
 //   settings-repeat <key> <n>     sets <key>.1 to 1 and saves, then <key>.2
@@ -19,6 +21,7 @@
 // Exits with 0 when every save succeeded.
 
 #include "framework/state/GlobalSettings.h"
+#include "framework/state/StateChunk.h"
 #include "platform/FileWriteCalls.h"
 #include "platform/RegistryStore.h"
 #include "platform/SafeFileWrite.h"
@@ -61,12 +64,17 @@ private:
     std::atomic<bool> halfWritten { false };
 };
 
-int stall (const juce::File& file, int numBytes)
+int stall (const juce::File& file, int numBytes, bool asExport)
 {
     StallingWrites calls;
     zelk::platform::setFileWriteCallsForTesting (&calls);
     const std::vector<char> bytes ((std::size_t) numBytes, 'x');
-    (void) zelk::platform::writeFileSafely (file, bytes.data(), bytes.size());
+
+    if (asExport)
+        (void) zelk::writeExportFile (file, juce::MemoryBlock (bytes.data(), bytes.size()));
+    else
+        (void) zelk::platform::writeFileSafely (file, bytes.data(), bytes.size());
+
     return 1; // never reached
 }
 
@@ -126,8 +134,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
 
-    if (args.size() == 3 && args[0] == "stall")
-        return stall (juce::File (args[1]), args[2].getIntValue());
+    if (args.size() == 3 && (args[0] == "stall" || args[0] == "stall-export"))
+        return stall (juce::File (args[1]), args[2].getIntValue(), args[0] == "stall-export");
 
     if (args.size() >= 2 && args[0] == "settings")
         return saveSettings (juce::StringArray (args.begin() + 1, args.size() - 1));
